@@ -1,0 +1,34 @@
+# Runs each program on a sample input and shows its exact output between [ and ].
+# A newline shows as \n, so a trailing blank or a missing final newline can be seen.
+# Called by the demo target with BIN_DIR set to the folder that holds the programs.
+
+set(samples
+    rem-dups "7 10 20 20 30 30 30 30"
+    last-occur "5 1 2 2 2 3 2"
+)
+
+function(visible text out_var)
+    string(REPLACE "\n" "\\n" text "${text}")
+    set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(input_file "${BIN_DIR}/demo-input.txt")
+while(samples)
+    list(POP_FRONT samples name input)
+    string(REPLACE "\\n" "\n" raw_input "${input}")
+    file(WRITE "${input_file}" "${raw_input}")
+    execute_process(COMMAND "${BIN_DIR}/${name}"
+        INPUT_FILE "${input_file}"
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE errors
+        RESULT_VARIABLE status)
+    visible("${output}" shown)
+    if(input STREQUAL "")
+        set(input "(nothing)")
+    endif()
+    message(NOTICE "${name}\n  input:  ${input}\n  output: [${shown}]\n  exit status: ${status}")
+    if(NOT errors STREQUAL "")
+        message(NOTICE "  stderr: ${errors}")
+    endif()
+endwhile()
+file(REMOVE "${input_file}")

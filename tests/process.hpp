@@ -1,0 +1,59 @@
+// Runs a program as a child process with pipes on its standard streams, so that console tests
+// see exactly the bytes and the exit status that a user would.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// AddressSanitizer maps shadow memory for every allocation it hands out, so resident sizes
+// measured under it say nothing about the program itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeIsMeaningful = false;
+#elif defined(__has_feature)
+constexpr bool residentSizeIsMeaningful = !__has_feature(address_sanitizer);
+#else
+constexpr bool residentSizeIsMeaningful = true;
+#endif
+
+struct ProcessResult {
+    std::string out;
+    std::string err;
+    int status = -1; // the exit status, or 128 + the signal that ended the child
+    long maxResidentKb = 0;
+};
+
+class Process {
+  public:
+    explicit Process(const std::string &path, const std::vector<std::string> &args = {});
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+    ~Process();
+
+    // Writes to the child's standard input while collecting what it writes meanwhile.
+    void write(std::string_view data);
+    // Waits until standard output holds at least `size` bytes, the child closes it, or the
+    // timeout passes, and returns all the output collected so far.
+    const std::string &awaitOutput(std::size_t size, std::chrono::milliseconds timeout);
+    // Sends the rest of the input, closes it, and collects everything until the child ends.
+    ProcessResult finish(std::string_view input = {});
+
+  private:
+    void pump(std::string_view &pending, int timeoutMs);
+    void closeInput();
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    ProcessResult result_;
+};
+
+inline ProcessResult runProcess(const std::string &path, std::string_view input,
+                                const std::vector<std::string> &args = {}) {
+    Process process(path, args);
+    return process.finish(input);
+}
