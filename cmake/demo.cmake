@@ -1,10 +1,16 @@
 # Runs each program on a sample input and shows its exact output between [ and ].
 # A newline shows as \n, so a trailing blank or a missing final newline can be seen.
 # Called by the demo target with BIN_DIR set to the folder that holds the programs.
+cmake_minimum_required(VERSION 3.25)
 
 set(samples
     rem-dups "7 10 20 20 30 30 30 30"
     last-occur "5 1 2 2 2 3 2"
+    left-rotate ""
+    max-even-odd ""
+    vector-grid ""
+    name-echo "Ada Lovelace\\n"
+    string-walk ""
 )
 
 function(visible text out_var)

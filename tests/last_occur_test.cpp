@@ -1,5 +1,6 @@
 // last-occur: lastOccur against a linear scan, on a huge lazily mapped array, and the program's
 // console behaviour.
+#include "console.hpp"
 #include "process.hpp"
 
 #include <algorithm>
@@ -150,27 +151,12 @@ namespace {
 const std::string prompt = "Enter the element you want to search:";
 const std::string errorPrefix = "last-occur: ";
 
-struct ConsoleCase {
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void PrintTo(const ConsoleCase &c, std::ostream *os) {
-    *os << testing::PrintToString(c.input);
-}
-
 class LastOccurConsole : public testing::TestWithParam<ConsoleCase> {};
 
 } // namespace
 
 TEST_P(LastOccurConsole, WritesExactlyTheExpectedBytes) {
-    const ConsoleCase &c = GetParam();
-    const ProcessResult result = runProcess(PROGRAM_PATH, c.input);
-    EXPECT_EQ(c.out, result.out);
-    EXPECT_EQ(c.err, result.err);
-    EXPECT_EQ(c.status, result.status);
+    expectExactRun(PROGRAM_PATH, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Found, LastOccurConsole,

@@ -38,6 +38,10 @@ class Process {
     // Waits until standard output holds at least `size` bytes, the child closes it, or the
     // timeout passes, and returns all the output collected so far.
     const std::string &awaitOutput(std::size_t size, std::chrono::milliseconds timeout);
+    // True once the child has closed its standard output, normally by ending.
+    bool outputClosed() const {
+        return out_ < 0;
+    }
     // Sends the rest of the input, closes it, and collects everything until the child ends.
     ProcessResult finish(std::string_view input = {});
 

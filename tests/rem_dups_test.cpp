@@ -1,4 +1,6 @@
 // rem-dups: remDups against slow references, and the program's console behaviour.
+#include "arrays.hpp"
+#include "console.hpp"
 #include "process.hpp"
 
 #include <algorithm>
@@ -29,28 +31,6 @@ void checkAgainstReference(const std::vector<int> &input) {
     const int kept = remDups(actual.data(), static_cast<int>(actual.size()));
     ASSERT_EQ(expectedKept, kept);
     ASSERT_EQ(expected, actual);
-}
-
-// Every array of each length up to maxLength over the given alphabet, in counting order.
-template <typename Visit>
-void forEachArray(const std::vector<int> &alphabet, int maxLength, Visit visit) {
-    for (int length = 0; length <= maxLength; ++length) {
-        std::vector<std::size_t> digits(static_cast<std::size_t>(length), 0);
-        std::vector<int> array(static_cast<std::size_t>(length));
-        while (true) {
-            for (std::size_t i = 0; i < digits.size(); ++i) {
-                array[i] = alphabet[digits[i]];
-            }
-            visit(array);
-            std::size_t i = 0;
-            while (i < digits.size() && ++digits[i] == alphabet.size()) {
-                digits[i++] = 0;
-            }
-            if (i == digits.size()) {
-                break;
-            }
-        }
-    }
 }
 
 const std::vector<int> boundAlphabet = {INT_MIN, -1, 0, INT_MAX};
@@ -119,17 +99,6 @@ TEST(RemDupsOperation, SeededRandomArraysMatchTheReference) {
 
 namespace {
 
-struct ConsoleCase {
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void PrintTo(const ConsoleCase &c, std::ostream *os) {
-    *os << testing::PrintToString(c.input);
-}
-
 class RemDupsConsole : public testing::TestWithParam<ConsoleCase> {};
 
 const std::string errorPrefix = "rem-dups: ";
@@ -137,11 +106,7 @@ const std::string errorPrefix = "rem-dups: ";
 } // namespace
 
 TEST_P(RemDupsConsole, WritesExactlyTheExpectedBytes) {
-    const ConsoleCase &c = GetParam();
-    const ProcessResult result = runProcess(PROGRAM_PATH, c.input);
-    EXPECT_EQ(c.out, result.out);
-    EXPECT_EQ(c.err, result.err);
-    EXPECT_EQ(c.status, result.status);
+    expectExactRun(PROGRAM_PATH, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
