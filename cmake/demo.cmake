@@ -8,6 +8,7 @@ set(samples
     last-occur "5 1 2 2 2 3 2"
     left-rotate ""
     max-even-odd ""
+    factorial-digits "3 1 5 10"
     vector-grid ""
     name-echo "Ada Lovelace\\n"
     string-walk ""
