@@ -16,9 +16,13 @@ struct ConsoleCase {
     int status = 0;
 };
 
-// Names a failing case by its input rather than by its raw bytes.
+// Names a case by the start of its input, which keeps test names short for huge inputs too.
 inline void PrintTo(const ConsoleCase &c, std::ostream *os) {
-    *os << testing::PrintToString(c.input);
+    constexpr std::size_t shown = 40;
+    *os << testing::PrintToString(c.input.substr(0, shown));
+    if (c.input.size() > shown) {
+        *os << "... (" << c.input.size() << " bytes)";
+    }
 }
 
 inline void expectExactRun(const std::string &path, const ConsoleCase &c) {

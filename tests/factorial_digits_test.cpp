@@ -50,6 +50,10 @@ struct DigitsCase {
     long long digits;
 };
 
+void PrintTo(const DigitsCase &c, std::ostream *os) {
+    *os << "n = " << c.n;
+}
+
 class FactorialDigitsCases : public testing::TestWithParam<DigitsCase> {};
 
 } // namespace

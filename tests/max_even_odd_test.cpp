@@ -40,6 +40,10 @@ struct RunCase {
     int expected;
 };
 
+void PrintTo(const RunCase &c, std::ostream *os) {
+    *os << testing::PrintToString(c.values);
+}
+
 class MaxEvenOddCases : public testing::TestWithParam<RunCase> {};
 
 } // namespace
