@@ -19,12 +19,11 @@ int lastOccur(const int values[], int count, int key) {
         const int mid = low + (high - low) / 2;
         if (values[mid] > key) {
             high = mid - 1;
-        } else if (values[mid] < key) {
-            low = mid + 1;
-        } else if (mid == high || values[mid + 1] != key) {
+        } else if (values[mid] == key && (mid == high || values[mid + 1] != key)) {
             // Nothing above mid in the range can hold the key any more.
             return mid;
         } else {
+            // The value at mid is below the key, or more copies of the key follow it.
             low = mid + 1;
         }
     }

@@ -24,9 +24,9 @@
 // n/4 products, so below 2^29 * 2^-64 / ln 10 = 1.3e-11 for every n up to INT_MAX: far inside
 // the 3e-10 that the hardest n needs. The few final operations use 113-bit floating point.
 
-__extension__ typedef __float128 Quad;
-__extension__ typedef unsigned __int128 Product;
-__extension__ typedef __int128 Residue;
+__extension__ using Quad = __float128;
+__extension__ using Product = unsigned __int128;
+__extension__ using Residue = __int128;
 
 // Returns the digit count of n! for n >= 2 from a compensated double sum, or 0 when the sum lies
 // too close to a whole number for its error bound to decide.

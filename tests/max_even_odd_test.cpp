@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -68,10 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, MaxEvenOddCases,
 
 TEST(MaxEvenOddOperation, StrictlyAlternatingArrayGivesItsLength) {
     for (int length = 1; length <= 64; ++length) {
-        std::vector<int> values;
-        for (int i = 0; i < length; ++i) {
-            values.push_back(i - 31);
-        }
+        std::vector<int> values(static_cast<std::size_t>(length));
+        std::iota(values.begin(), values.end(), -31);
         ASSERT_EQ(length, run(values));
     }
 }

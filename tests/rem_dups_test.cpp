@@ -175,6 +175,6 @@ TEST(RemDupsConsoleMemory, ArrayCostsFourBytesPerValue) {
     EXPECT_EQ(0, result.status);
     const long arrayKb = count * 4L / 1024;
     if (residentSizeIsMeaningful) {
-        EXPECT_LT(result.maxResidentKb - baseline.maxResidentKb, arrayKb * 5 / 4 + 4 * 1024);
+        EXPECT_LT(result.maxResidentKb - baseline.maxResidentKb, arrayKb * 5 / 4 + 4096L);
     }
 }
