@@ -13,14 +13,12 @@ int maxEvenOdd(const int values[], int count) {
     int best = 1;
     for (int i = 1; i < count; ++i) {
         // Testing the remainder against zero keeps negative values right: -3 % 2 is -1.
-        const bool even = values[i] % 2 == 0;
-        const bool previousEven = values[i - 1] % 2 == 0;
-        if (even != previousEven) {
-            ++current;
-            best = std::max(best, current);
-        } else {
-            current = 1;
-        }
+        const bool alternates = (values[i] % 2 == 0) != (values[i - 1] % 2 == 0);
+        // A mask rather than a branch: with random parities a branch is mispredicted half the
+        // time. All ones extends the current run, zero starts a new one of length 1.
+        const int extend = -static_cast<int>(alternates);
+        current = (current & extend) + 1;
+        best = std::max(best, current);
     }
     return best;
 }

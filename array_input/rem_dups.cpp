@@ -16,11 +16,14 @@ int remDups(int values[], int count) {
         return 0;
     }
     int kept = 1;
+    // The value at kept - 1, held in a variable so the loop need not reload what it just stored.
+    int lastKept = values[0];
     for (int i = 1; i < count; ++i) {
-        // Comparing with the last kept value rather than with values[i - 1] keeps the scan
-        // correct after earlier positions have been overwritten.
-        if (values[i] != values[kept - 1]) {
-            values[kept] = values[i];
+        // Comparing with the last kept value rather than with values[i - 1] keeps the scan right
+        // for unsorted input: only repeats of the value kept just before are dropped.
+        if (values[i] != lastKept) {
+            lastKept = values[i];
+            values[kept] = lastKept;
             ++kept;
         }
     }
@@ -34,11 +37,13 @@ constexpr const char *programName = "rem-dups";
 // Reads one int by formatted extraction; on failure returns nothing and sets `found` to what
 // stood where the number was expected.
 std::optional<int> readInt(std::string &found) {
-    if ((std::cin >> std::ws).eof()) {
+    // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
+    const std::istream::sentry atNumber(std::cin);
+    if (!atNumber) {
         found = "end of input";
         return std::nullopt;
     }
-    const auto first = static_cast<char>(std::cin.peek());
+    const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
     int value = 0;
     if (std::cin >> value) {
         return value;

@@ -117,11 +117,13 @@ constexpr const char *programName = "factorial-digits";
 // Reads one int by formatted extraction; on failure returns nothing and sets `found` to what
 // stood where the number was expected.
 std::optional<int> readInt(std::string &found) {
-    if ((std::cin >> std::ws).eof()) {
+    // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
+    const std::istream::sentry atNumber(std::cin);
+    if (!atNumber) {
         found = "end of input";
         return std::nullopt;
     }
-    const auto first = static_cast<char>(std::cin.peek());
+    const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
     int value = 0;
     if (std::cin >> value) {
         return value;
