@@ -16,6 +16,39 @@ long long digitsInFactorial(int n);
 
 namespace {
 
+// The counterparts are kept out of line like the operations, which live in other translation
+// units, so that both sides pay the same call and neither is tuned to the benchmark loop.
+[[gnu::noinline]] int stdUnique(int values[], int count) {
+    return static_cast<int>(std::unique(values, values + count) - values);
+}
+
+[[gnu::noinline]] int upperBoundLast(const int values[], int count, int key) {
+    const int *const after = std::upper_bound(values, values + count, key);
+    return after != values && *(after - 1) == key ? static_cast<int>(after - values) - 1 : -1;
+}
+
+[[gnu::noinline]] void stdRotate(int values[], int count) {
+    std::rotate(values, values + 1, values + count);
+}
+
+// The least work that still reads every value once.
+[[gnu::noinline]] unsigned readOnly(const int values[], int count) {
+    unsigned sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += static_cast<unsigned>(values[i]);
+    }
+    return sum;
+}
+
+// The textbook loop: a plain double accumulator, which drifts for large n.
+[[gnu::noinline]] long long plainDoubleLoop(int n) {
+    double sum = 0.0;
+    for (int i = 2; i <= n; ++i) {
+        sum += std::log10(static_cast<double>(i));
+    }
+    return static_cast<long long>(std::floor(sum)) + 1;
+}
+
 constexpr std::int64_t smallest = 1 << 10;
 constexpr std::int64_t largest = 1 << 24;
 
@@ -64,9 +97,7 @@ void remDupsBench(benchmark::State &state) {
 }
 
 void stdUniqueBench(benchmark::State &state) {
-    compactRuns(state, [](int *values, int count) {
-        return static_cast<int>(std::unique(values, values + count) - values);
-    });
+    compactRuns(state, [](int *values, int count) { return stdUnique(values, count); });
 }
 
 // 1024 searches per iteration, for keys that are all present or all absent.
@@ -96,8 +127,7 @@ void lastOccurBench(benchmark::State &state) {
 
 void upperBoundBench(benchmark::State &state) {
     searchKeys(state, [](const int *values, int count, int key) {
-        const int *const after = std::upper_bound(values, values + count, key);
-        return after != values && *(after - 1) == key ? static_cast<int>(after - values) - 1 : -1;
+        return upperBoundLast(values, count, key);
     });
 }
 
@@ -116,8 +146,7 @@ void leftRotateBench(benchmark::State &state) {
 }
 
 void stdRotateBench(benchmark::State &state) {
-    rotateOnce(state,
-               [](int *values, int count) { std::rotate(values, values + 1, values + count); });
+    rotateOnce(state, [](int *values, int count) { stdRotate(values, count); });
 }
 
 template <typename Scan> void scanArray(benchmark::State &state, Scan scan) {
@@ -134,15 +163,8 @@ void maxEvenOddBench(benchmark::State &state) {
     scanArray(state, [](const int *values, int count) { return maxEvenOdd(values, count); });
 }
 
-// The least work that still reads every value once.
 void readOnlyBench(benchmark::State &state) {
-    scanArray(state, [](const int *values, int count) {
-        unsigned sum = 0;
-        for (int i = 0; i < count; ++i) {
-            sum += static_cast<unsigned>(values[i]);
-        }
-        return sum;
-    });
+    scanArray(state, [](const int *values, int count) { return readOnly(values, count); });
 }
 
 void digitsInFactorialBench(benchmark::State &state) {
@@ -153,15 +175,10 @@ void digitsInFactorialBench(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * (n - 1));
 }
 
-// The textbook loop: a plain double accumulator, which drifts for large n.
 void plainDoubleLoopBench(benchmark::State &state) {
     const auto n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        double sum = 0.0;
-        for (int i = 2; i <= n; ++i) {
-            sum += std::log10(static_cast<double>(i));
-        }
-        benchmark::DoNotOptimize(static_cast<long long>(std::floor(sum)) + 1);
+        benchmark::DoNotOptimize(plainDoubleLoop(n));
     }
     state.SetItemsProcessed(state.iterations() * (n - 1));
 }
