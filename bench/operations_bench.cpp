@@ -81,7 +81,7 @@ template <typename Compact> void compactRuns(benchmark::State &state, Compact co
     const std::vector<int> input = sortedWithRuns(state.range(0));
     std::vector<int> work(input.size());
     const int count = static_cast<int>(input.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::copy(input.begin(), input.end(), work.begin());
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(compact(work.data(), count));
@@ -112,7 +112,7 @@ template <typename Search> void searchKeys(benchmark::State &state, Search searc
         key = present ? value : value + 1;
     }
     const int count = static_cast<int>(values.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const int key : keys) {
             benchmark::DoNotOptimize(search(values.data(), count, key));
         }
@@ -134,7 +134,7 @@ void upperBoundBench(benchmark::State &state) {
 template <typename Rotate> void rotateOnce(benchmark::State &state, Rotate rotate) {
     std::vector<int> values = randomValues(state.range(0));
     const int count = static_cast<int>(values.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         rotate(values.data(), count);
         benchmark::ClobberMemory();
     }
@@ -152,7 +152,7 @@ void stdRotateBench(benchmark::State &state) {
 template <typename Scan> void scanArray(benchmark::State &state, Scan scan) {
     const std::vector<int> values = randomValues(state.range(0));
     const int count = static_cast<int>(values.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(scan(values.data(), count));
     }
     state.SetBytesProcessed(state.iterations() * state.range(0) *
@@ -169,7 +169,7 @@ void readOnlyBench(benchmark::State &state) {
 
 void digitsInFactorialBench(benchmark::State &state) {
     const auto n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(digitsInFactorial(n));
     }
     state.SetItemsProcessed(state.iterations() * (n - 1));
@@ -177,7 +177,7 @@ void digitsInFactorialBench(benchmark::State &state) {
 
 void plainDoubleLoopBench(benchmark::State &state) {
     const auto n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(plainDoubleLoop(n));
     }
     state.SetItemsProcessed(state.iterations() * (n - 1));
