@@ -122,6 +122,7 @@ inline std::optional<int> leadingCount(std::string_view input) {
     return tokens.next(found);
 }
 
+// The digit counts of 0! to limit!, from n! held exactly as a big integer.
 inline std::vector<std::uint64_t> smallFactorialDigits(int limit) {
     std::vector<std::uint64_t> digits = {1, 1};
     std::vector<std::uint32_t> limbs = {1}; // n! in base 10^9, least significant first

@@ -1,6 +1,7 @@
-// factorial-digits: digitsInFactorial against exact big-integer counts for every small n, the
-// edge rules for n below 2, and the program's console behaviour.
+// factorial-digits: digitsInFactorial against the console model's exact big-integer counts for
+// every small n, the edge rules for n below 2, and the program's console behaviour.
 #include "console.hpp"
+#include "console_model.hpp"
 #include "process.hpp"
 
 #include <chrono>
@@ -15,35 +16,6 @@ long long digitsByFastSum(int n);
 long long digitsByPreciseSum(int n);
 
 namespace {
-
-// n! held exactly in base-10^9 limbs, least significant first, grown one factor at a time.
-class ExactFactorial {
-  public:
-    void multiplyBy(std::uint32_t factor) {
-        std::uint64_t carry = 0;
-        for (auto &limb : limbs_) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product % base);
-            carry = product / base;
-        }
-        while (carry != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(carry % base));
-            carry /= base;
-        }
-    }
-
-    long long digits() const {
-        long long count = 9 * static_cast<long long>(limbs_.size() - 1);
-        for (std::uint32_t top = limbs_.back(); top != 0; top /= 10) {
-            ++count;
-        }
-        return count;
-    }
-
-  private:
-    static constexpr std::uint64_t base = 1'000'000'000;
-    std::vector<std::uint32_t> limbs_{1};
-};
 
 struct DigitsCase {
     int n;
@@ -78,21 +50,21 @@ INSTANTIATE_TEST_SUITE_P(Drift, FactorialDigitsCases,
                                          DigitsCase{3121516, 18916613}));
 
 TEST(FactorialDigitsOperation, EverySmallNMatchesTheExactFactorial) {
-    ExactFactorial factorial;
+    const std::vector<std::uint64_t> exact = model::smallFactorialDigits(4000);
     for (int n = 2; n <= 4000; ++n) {
-        factorial.multiplyBy(static_cast<std::uint32_t>(n));
-        ASSERT_EQ(factorial.digits(), digitsInFactorial(n)) << "n = " << n;
+        ASSERT_EQ(static_cast<long long>(exact[static_cast<std::size_t>(n)]), digitsInFactorial(n))
+            << "n = " << n;
     }
 }
 
 // The fast sum may decline, but must never be wrong; the precise sum must always be right.
 TEST(FactorialDigitsOperation, BothSumsAgreeWithTheExactFactorial) {
-    ExactFactorial factorial;
+    const std::vector<std::uint64_t> exact = model::smallFactorialDigits(4000);
     for (int n = 2; n <= 4000; ++n) {
-        factorial.multiplyBy(static_cast<std::uint32_t>(n));
+        const auto digits = static_cast<long long>(exact[static_cast<std::size_t>(n)]);
         const long long fast = digitsByFastSum(n);
-        ASSERT_TRUE(fast == 0 || fast == factorial.digits()) << "n = " << n;
-        ASSERT_EQ(factorial.digits(), digitsByPreciseSum(n)) << "n = " << n;
+        ASSERT_TRUE(fast == 0 || fast == digits) << "n = " << n;
+        ASSERT_EQ(digits, digitsByPreciseSum(n)) << "n = " << n;
     }
 }
 

@@ -10,6 +10,7 @@ using namespace std::string_literals;
 
 namespace {
 
+const std::string program = std::string(PROGRAM_DIR) + "/name-echo";
 const std::string prompt = "Enter your name";
 const std::string echo = "Enter your name is ";
 
@@ -22,7 +23,7 @@ class NameEchoConsole : public testing::TestWithParam<ConsoleCase> {};
 } // namespace
 
 TEST_P(NameEchoConsole, WritesExactlyTheExpectedBytes) {
-    expectExactRun(PROGRAM_PATH, GetParam());
+    expectExactRun(program, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, NameEchoConsole,
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Huge, NameEchoConsole,
                                                 std::string(8 << 20, 'n'))));
 
 TEST(NameEchoConsoleTiming, PromptArrivesBeforeAnyInputIsWritten) {
-    Process process(PROGRAM_PATH);
+    Process process(program);
     EXPECT_EQ(prompt, process.awaitOutput(prompt.size(), std::chrono::seconds(10)));
     const ProcessResult result = process.finish("Grace\n");
     EXPECT_EQ(prompt + echo + "Grace", result.out);
@@ -53,7 +54,7 @@ TEST(NameEchoConsoleTiming, PromptArrivesBeforeAnyInputIsWritten) {
 }
 
 TEST(NameEchoConsoleArguments, AreIgnored) {
-    const ProcessResult result = runProcess(PROGRAM_PATH, "Ada\n", {"--help", "Bob"});
+    const ProcessResult result = runProcess(program, "Ada\n", {"--help", "Bob"});
     EXPECT_EQ(prompt + echo + "Ada", result.out);
     EXPECT_EQ(0, result.status);
 }
