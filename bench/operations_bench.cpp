@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -201,6 +202,15 @@ void factorialSizes(benchmark::internal::Benchmark *b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// The n where the fast sum declines and the fallback decides, against 10^8 and the top of the
+// range, where it does not. A run takes seconds, so each is run once.
+void hardFactorialSizes(benchmark::internal::Benchmark *b) {
+    for (const std::int64_t n : {100'000'000, 268'666'242, 1'430'841'730, 2'147'357'760, INT_MAX}) {
+        b->Arg(n);
+    }
+    b->Unit(benchmark::kSecond)->Iterations(1);
+}
+
 } // namespace
 
 BENCHMARK(remDupsBench)->Apply(arraySizes)->UseManualTime();
@@ -213,5 +223,7 @@ BENCHMARK(maxEvenOddBench)->Apply(arraySizes);
 BENCHMARK(readOnlyBench)->Apply(arraySizes);
 BENCHMARK(digitsInFactorialBench)->Apply(factorialSizes);
 BENCHMARK(plainDoubleLoopBench)->Apply(factorialSizes);
+BENCHMARK(digitsInFactorialBench)->Apply(hardFactorialSizes);
+BENCHMARK(plainDoubleLoopBench)->Apply(hardFactorialSizes);
 
 BENCHMARK_MAIN();

@@ -1,32 +1,62 @@
 // factorial-digits: reads a number of cases and then one integer n per case from standard input,
 // and writes the number of decimal digits of n! on a line of its own for each case.
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 
 // n! has floor(log10 n!) + 1 digits, and log10 n! is the sum of log10 i for i = 2..n. The hard
-// part is the sum: near n = INT_MAX it is about 1.9e10, and for some n it lies within 3e-10 of a
-// whole number, so it must be known to far better than a double's 4e-6 spacing at that size.
+// part is the sum: near n = INT_MAX it is about 1.9e10, and for some n it lies within 3.3e-10 of
+// a whole number (1430841730 is the closest), so it must be known to far better than a double's
+// 4e-6 spacing at that size.
 //
-// digitsByFastSum adds the doubles log10(i) with Neumaier compensation, so the additions lose
-// nothing that matters and the only error left is that of each log10: glibc documents at most
-// 2 ulp, and allowing 4 ulp (2^-47 below 16) bounds the whole sum by n * 2^-47, about 1.5e-5 at
-// n = INT_MAX. When the sum is further than that from a whole number its floor is certain.
+// The fast path, digitsByFastSum, adds the doubles log10(i) with Neumaier compensation, so the
+// additions lose nothing that matters and the only error left is that of each log10. It assumes
+// that the platform's log10 is within 4 ulp of the true value for 2 <= i < 2^31 (glibc
+// documents 2 ulp; other common libraries are below 1), that is within 2^-47, as every term is
+// below 16. That bounds the whole sum by n * 2^-47, about 1.5e-5 at n = INT_MAX, plus 1e-11 for
+// the roundings of the compensation itself. When the sum is further than that from a whole
+// number its floor is certain; otherwise digitsFromLogSum declines.
 //
-// Only then, about 3 times in 10^5 at the top of the range, digitsByPreciseSum decides. It
-// multiplies up to four factors exactly into a 128-bit product and takes one long double
-// logarithm per product, of a mantissa in [1/sqrt 2, sqrt 2); the powers of two are counted
-// exactly. With logl within 2 ulp (2^-64 there) the error is at most 2^-64 per product, under
-// n/4 products, so below 2^29 * 2^-64 / ln 10 = 1.3e-11 for every n up to INT_MAX: far inside
-// the 3e-10 that the hardest n needs. The few final operations use 113-bit floating point.
+// Only then, a few times in 10^5 near the top of the range, digitsByStirling decides, at the
+// cost of a few hundred operations whatever n is. It evaluates the same sum in closed form, as
+//   ln n! = (n + 1/2) ln n - n + ln(2 pi) / 2 + 1/(12 n) - 1/(360 n^3) + ... + R,
+// and divides by ln 10. For real n > 0 this series is enveloping: the remainder after the terms
+// up to 691/(360360 n^11) has the sign of the next term, 1/(156 n^13), and is smaller, so it is
+// below 5e-20 for n >= 21. Below 21 the series converges too slowly, so there it is evaluated at
+// 21 and ln 21 + ... + ln(n + 1) is taken off, exactly the same sum. The arithmetic is
+// double-double on plain doubles: pairs hi + lo, made with error-free sums and std::fma
+// products, each operation good to 2^-100 relative. ln n itself comes from n = m * 2^e with m
+// in [1/sqrt 2, sqrt 2), ln m = 2 atanh((m - 1) / (m + 1)), whose series after 21 terms is off
+// by less than 1e-34. Adding it up for n < 2^31: ln n is good to 6e-29, (n + 1/2) ln n and the
+// additions to 2e-19, the small terms, in plain double, to 5e-18, so log10 n! is off by less
+// than 1e-17 for every n from 2 to INT_MAX: 3e7 times closer than the hardest n needs. No long
+// double and no library logarithm are involved, so the answer is the same on every platform
+// with IEEE double arithmetic, and the bounds hold whether or not multiplies and adds are fused.
 
-__extension__ using Quad = __float128;
-__extension__ using Product = unsigned __int128;
-__extension__ using Residue = __int128;
+static_assert(std::numeric_limits<double>::is_iec559, "the error bounds assume IEEE doubles");
+static_assert(FLT_EVAL_METHOD == 0, "the error-free sums need doubles rounded to double");
+
+// Returns floor(log10 n!) + 1 from a compensated sum of log10 i for i = 2..n, or 0 when the sum
+// lies within its error bound of a whole number, on either side, so that its floor is uncertain.
+long long digitsFromLogSum(int n, double sum, double compensation) {
+    // The fraction of a double is exact, so only the compensation's rounding is added here.
+    const double whole = std::floor(sum);
+    const double fraction = (sum - whole) + compensation;
+    const double carry = std::floor(fraction);
+    const double rest = fraction - carry;
+    const double bound = static_cast<double>(n) * 0x1p-47 + 1e-11;
+    if (rest < bound || 1.0 - rest < bound) {
+        return 0;
+    }
+    return static_cast<long long>(whole + carry) + 1;
+}
 
 // Returns the digit count of n! for n >= 2 from a compensated double sum, or 0 when the sum lies
 // too close to a whole number for its error bound to decide.
@@ -40,61 +70,127 @@ long long digitsByFastSum(int n) {
         compensation += sum >= term ? (sum - next) + term : (term - next) + sum;
         sum = next;
     }
-    // The fraction of a double is exact, so only the compensation's rounding is added here.
-    const double whole = std::floor(sum);
-    const double fraction = (sum - whole) + compensation;
-    const double carry = std::floor(fraction);
-    const double rest = fraction - carry;
-    const double bound = static_cast<double>(n) * 0x1p-47 + 1e-11;
-    if (rest < bound || 1.0 - rest < bound) {
-        return 0;
-    }
-    return static_cast<long long>(whole + carry) + 1;
+    return digitsFromLogSum(n, sum, compensation);
 }
 
-// Returns the digit count of n! for n >= 2 from exact products of up to four factors, with an
-// error below 1.3e-11 in log10 n! for every n up to INT_MAX.
-long long digitsByPreciseSum(int n) {
-    // Each factor is below 2^31, so four of them always fit under this limit.
-    constexpr Product productLimit = Product{1} << 127;
-    long double sum = 0.0L;
-    long double compensation = 0.0L;
-    long long twos = 0;
-    auto addLogOf = [&](Product product) {
-        // The product rounds to a 64-bit mantissa; ln(1 + residue / rounded) is residue / rounded
-        // to within 2^-128, which restores what the rounding dropped.
-        const auto rounded = static_cast<long double>(product);
-        const auto residue = static_cast<Residue>(product - static_cast<Product>(rounded));
-        int exponent = 0;
-        long double mantissa = std::frexp(rounded, &exponent);
-        if (mantissa < 0.70710678118654752440L) {
-            mantissa *= 2.0L;
-            --exponent;
-        }
-        twos += exponent;
-        const long double term = std::log(mantissa) + static_cast<long double>(residue) / rounded;
-        const long double next = sum + term;
-        compensation +=
-            std::fabs(sum) >= std::fabs(term) ? (sum - next) + term : (term - next) + sum;
-        sum = next;
-    };
-    Product product = 1;
-    for (long long i = 2; i <= n; ++i) {
-        const auto factor = static_cast<Product>(i);
-        if (product > (productLimit - 1) / factor) {
-            addLogOf(product);
-            product = 1;
-        }
-        product *= factor;
-    }
-    addLogOf(product);
+// The unevaluated sum hi + lo, with lo below half an ulp of hi: about 106 bits of precision.
+struct DoubleDouble {
+    double hi;
+    double lo;
+};
 
-    // ln 2 and ln 10, each as the sum of two long doubles, good to about 2^-128.
-    const Quad ln2 = Quad{0.6931471805599453094286905L} + Quad{-1.145835272679873281094621e-20L};
-    const Quad ln10 = Quad{2.302585092994045684036339L} + Quad{-1.834740662695737210470713e-20L};
-    const Quad lnFactorial = Quad(twos) * ln2 + Quad{sum} + Quad{compensation};
-    // Truncation is the floor here, as the logarithm is positive.
-    return static_cast<long long>(lnFactorial / ln10) + 1;
+// The sum of two doubles and its rounding error, exactly, in either order of size.
+DoubleDouble twoSum(double a, double b) {
+    const double sum = a + b;
+    const double bPart = sum - a;
+    return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+// The same as twoSum when |a| >= |b| is known, in fewer steps.
+DoubleDouble quickTwoSum(double a, double b) {
+    const double sum = a + b;
+    return {sum, b - (sum - a)};
+}
+
+DoubleDouble add(DoubleDouble a, DoubleDouble b) {
+    const DoubleDouble high = twoSum(a.hi, b.hi);
+    const DoubleDouble low = twoSum(a.lo, b.lo);
+    const DoubleDouble first = quickTwoSum(high.hi, high.lo + low.hi);
+    return quickTwoSum(first.hi, first.lo + low.lo);
+}
+
+DoubleDouble negated(DoubleDouble a) {
+    return {-a.hi, -a.lo};
+}
+
+DoubleDouble multiply(DoubleDouble a, double b) {
+    // fma gives the exact rounding error of the product a.hi * b.
+    const double product = a.hi * b;
+    return quickTwoSum(product, std::fma(a.hi, b, -product) + a.lo * b);
+}
+
+DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
+    const double product = a.hi * b.hi;
+    return quickTwoSum(product, std::fma(a.hi, b.hi, -product) + (a.hi * b.lo + a.lo * b.hi));
+}
+
+DoubleDouble divide(DoubleDouble a, DoubleDouble b) {
+    const double first = a.hi / b.hi;
+    const DoubleDouble rest = add(a, negated(multiply(b, first)));
+    return quickTwoSum(first, rest.hi / b.hi);
+}
+
+// a / b for doubles a and b; the remainder a - q * b of a rounded quotient q is exact.
+DoubleDouble divide(double a, double b) {
+    const double quotient = a / b;
+    return {quotient, std::fma(-quotient, b, a) / b};
+}
+
+// ln 2, ln 10 and ln(2 pi) / 2, each rounded to double-double.
+constexpr DoubleDouble ln2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+constexpr DoubleDouble ln10 = {0x1.26bb1bbb55516p+1, -0x1.f48ad494ea3e9p-53};
+constexpr DoubleDouble halfLnTwoPi = {0x1.d67f1c864beb5p-1, -0x1.65b5a1b7ff5dfp-55};
+
+// Returns ln i for 1 <= i < 2^31 to within 6e-29.
+DoubleDouble lnOf(int i) {
+    int exponent = 0;
+    double mantissa = std::frexp(static_cast<double>(i), &exponent);
+    if (mantissa < 0.70710678118654752) {
+        mantissa *= 2.0;
+        --exponent;
+    }
+    // Both are exact: mantissa holds at most 31 significant bits and lies within [0.7, 1.5).
+    const DoubleDouble s = divide(mantissa - 1.0, mantissa + 1.0);
+    const DoubleDouble s2 = multiply(s, s);
+    // atanh(s) / s = 1 + s^2 / 3 + s^4 / 5 + ..., by Horner's rule from the 21st term down;
+    // |s| < 0.172, so the terms left out add up to less than 1e-34.
+    constexpr int lastOdd = 41;
+    DoubleDouble series = divide(1.0, lastOdd);
+    for (int odd = lastOdd - 2; odd >= 1; odd -= 2) {
+        series = add(multiply(series, s2), divide(1.0, odd));
+    }
+    const DoubleDouble lnMantissa = multiply(multiply(s, series), 2.0);
+    return add(multiply(ln2, static_cast<double>(exponent)), lnMantissa);
+}
+
+// Returns ln n! for n >= 21 by the Stirling series, to within 6e-18.
+DoubleDouble stirlingLnFactorial(int n) {
+    const auto x = static_cast<double>(n);
+    const DoubleDouble main =
+        add(add(multiply(lnOf(n), x + 0.5), DoubleDouble{-x, 0.0}), halfLnTwoPi);
+    // 1/(12 x) - 1/(360 x^3) + 1/(1260 x^5) - 1/(1680 x^7) + 1/(1188 x^9) - 691/(360360 x^11):
+    // below 4e-3, so plain double precision suffices.
+    const double r = 1.0 / x;
+    const double r2 = r * r;
+    const double small =
+        r *
+        (1.0 / 12 +
+         r2 * (-1.0 / 360 + r2 * (1.0 / 1260 + r2 * (-1.0 / 1680 +
+                                                     r2 * (1.0 / 1188 + r2 * (-691.0 / 360360))))));
+    return add(main, DoubleDouble{small, 0.0});
+}
+
+// Returns log10 n! for n >= 2 to within 1e-17, in time that does not grow with n.
+DoubleDouble log10Factorial(int n) {
+    // Below this the series is weak; ln n! = ln seriesStart! - ln seriesStart - ... - ln(n + 1).
+    constexpr int seriesStart = 21;
+    DoubleDouble lnFactorial = stirlingLnFactorial(std::max(n, seriesStart));
+    for (int i = seriesStart; i > n; --i) {
+        lnFactorial = add(lnFactorial, negated(lnOf(i)));
+    }
+    return divide(lnFactorial, ln10);
+}
+
+// Returns the digit count of n! for n >= 2 from log10Factorial, which lies far closer to log10 n!
+// than the 3.3e-10 by which the hardest n keeps clear of a whole number.
+long long digitsByStirling(int n) {
+    const DoubleDouble value = log10Factorial(n);
+    // The floor of hi + lo: hi may be a whole number with a negative lo below it.
+    double whole = std::floor(value.hi);
+    if (whole == value.hi && value.lo < 0.0) {
+        whole -= 1.0;
+    }
+    return static_cast<long long>(whole) + 1;
 }
 
 // Returns the number of decimal digits of n!; 0! = 1 has one digit, and a negative n, having no
@@ -107,7 +203,7 @@ long long digitsInFactorial(int n) {
         return 1;
     }
     const long long fast = digitsByFastSum(n);
-    return fast != 0 ? fast : digitsByPreciseSum(n);
+    return fast != 0 ? fast : digitsByStirling(n);
 }
 
 namespace {

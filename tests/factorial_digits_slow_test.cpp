@@ -1,15 +1,19 @@
-// factorial-digits over the whole int range: known counts from arbitrary-precision arithmetic,
-// including the n whose log10 n! lies closest to a whole number. Each case takes seconds.
+// The fast sum of factorial-digits over the whole int range, against known counts from
+// arbitrary-precision arithmetic, including the n whose log10 n! lies closest to a whole number,
+// and a console case past the int limit. Each case takes seconds.
+#include "console.hpp"
+
 #include <gtest/gtest.h>
+#include <string>
 
 long long digitsByFastSum(int n);
-long long digitsByPreciseSum(int n);
 
 namespace {
 
 struct KnownCount {
     int n;
     long long digits;
+    bool fastSumDeclines;
 };
 
 void PrintTo(const KnownCount &c, std::ostream *os) {
@@ -24,13 +28,30 @@ class FactorialDigitsKnownCount : public testing::TestWithParam<KnownCount> {};
 
 } // namespace
 
-// digitsInFactorial takes the fast answer when it gives one and the precise one otherwise, so
-// checking both sums covers it without paying for either twice.
-TEST_P(FactorialDigitsKnownCount, FastSumIsRightOrDeclinesAndPreciseSumIsRight) {
+// digitsInFactorial takes the fast answer when it gives one and the fallback's otherwise; the
+// quick tests check the fallback on every row, so one pass of the fast sum covers the rest.
+TEST_P(FactorialDigitsKnownCount, FastSumIsRightOrDeclines) {
     const KnownCount &c = GetParam();
     const long long fast = digitsByFastSum(c.n);
-    EXPECT_TRUE(fast == 0 || fast == c.digits) << "fast sum gave " << fast;
-    EXPECT_EQ(c.digits, digitsByPreciseSum(c.n));
+    if (c.fastSumDeclines) {
+        EXPECT_EQ(0, fast) << "the fast sum must leave this n to the fallback";
+    } else {
+        EXPECT_EQ(c.digits, fast);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeRange, FactorialDigitsKnownCount, testing::ValuesIn(knownCounts));
+
+namespace {
+
+class FactorialDigitsSlowConsole : public testing::TestWithParam<ConsoleCase> {};
+
+} // namespace
+
+TEST_P(FactorialDigitsSlowConsole, WritesExactlyTheExpectedBytes) {
+    expectExactRun(PROGRAM_PATH, GetParam());
+}
+
+// Counts past INT_MAX are written in full.
+INSTANTIATE_TEST_SUITE_P(Bound, FactorialDigitsSlowConsole,
+                         testing::Values(ConsoleCase{"1 268609167", "2147483651\n", "", 0}));

@@ -1,11 +1,14 @@
-// factorial-digits: digitsInFactorial against the console model's exact big-integer counts for
-// every small n, the edge rules for n below 2, and the program's console behaviour.
+// factorial-digits: digitsInFactorial and its two paths against exact big-integer counts for
+// every small n and against tables of known counts over the whole int range, the fast path's
+// count-or-decline step on synthetic sums, the edge rules for n below 2, and the program's console
+// behaviour.
 #include "console.hpp"
 #include "console_model.hpp"
 #include "process.hpp"
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -13,13 +16,44 @@
 
 long long digitsInFactorial(int n);
 long long digitsByFastSum(int n);
-long long digitsByPreciseSum(int n);
+long long digitsFromLogSum(int n, double sum, double compensation);
+long long digitsByStirling(int n);
+
+struct DoubleDouble {
+    double hi;
+    double lo;
+};
+DoubleDouble log10Factorial(int n);
 
 namespace {
 
 struct DigitsCase {
     int n;
     long long digits;
+};
+
+struct KnownCount {
+    int n;
+    long long digits;
+    bool fastSumDeclines;
+};
+
+const KnownCount knownCounts[] = {
+#include "factorial_known_counts.inc"
+};
+
+const DigitsCase sampleCounts[] = {
+#include "factorial_sample_counts.inc"
+};
+
+struct LogValue {
+    int n;
+    double hi;
+    double lo;
+};
+
+const LogValue logValues[] = {
+#include "factorial_log_values.inc"
 };
 
 void PrintTo(const DigitsCase &c, std::ostream *os) {
@@ -49,24 +83,102 @@ INSTANTIATE_TEST_SUITE_P(Drift, FactorialDigitsCases,
                                          DigitsCase{3121515, 18916607},
                                          DigitsCase{3121516, 18916613}));
 
-TEST(FactorialDigitsOperation, EverySmallNMatchesTheExactFactorial) {
-    const std::vector<std::uint64_t> exact = model::smallFactorialDigits(4000);
-    for (int n = 2; n <= 4000; ++n) {
-        ASSERT_EQ(static_cast<long long>(exact[static_cast<std::size_t>(n)]), digitsInFactorial(n))
-            << "n = " << n;
+// 60366372 digits and more: the first n at which the fast sum declines, and two more, so that
+// digitsInFactorial must take its answer from the fallback.
+INSTANTIATE_TEST_SUITE_P(FastSumDeclines, FactorialDigitsCases,
+                         testing::Values(DigitsCase{9242360, 60366372},
+                                         DigitsCase{10430011, 68671096},
+                                         DigitsCase{12861320, 85849200}));
+
+TEST(FactorialDigitsOperation, FastSumDeclinesWhereTheFallbackIsNeeded) {
+    for (const int n : {9242360, 10430011, 12861320}) {
+        EXPECT_EQ(0, digitsByFastSum(n)) << "n = " << n;
     }
 }
 
-// The fast sum may decline, but must never be wrong; the precise sum must always be right.
-TEST(FactorialDigitsOperation, BothSumsAgreeWithTheExactFactorial) {
-    const std::vector<std::uint64_t> exact = model::smallFactorialDigits(4000);
-    for (int n = 2; n <= 4000; ++n) {
+// The fast sum may decline, but must never be wrong; the fallback must always be right.
+TEST(FactorialDigitsOperation, EverySmallNMatchesTheExactFactorial) {
+    constexpr int limit = 5000;
+    const std::vector<std::uint64_t> exact = model::smallFactorialDigits(limit);
+    for (int n = 2; n <= limit; ++n) {
         const auto digits = static_cast<long long>(exact[static_cast<std::size_t>(n)]);
+        ASSERT_EQ(digits, digitsInFactorial(n)) << "n = " << n;
+        ASSERT_EQ(digits, digitsByStirling(n)) << "n = " << n;
         const long long fast = digitsByFastSum(n);
-        ASSERT_TRUE(fast == 0 || fast == digits) << "n = " << n;
-        ASSERT_EQ(digits, digitsByPreciseSum(n)) << "n = " << n;
+        ASSERT_TRUE(fast == 0 || fast == digits) << "n = " << n << ", fast sum gave " << fast;
     }
 }
+
+TEST(FactorialDigitsFallback, KnownCountsOverTheWholeRange) {
+    for (const KnownCount &c : knownCounts) {
+        EXPECT_EQ(c.digits, digitsByStirling(c.n)) << "n = " << c.n;
+    }
+}
+
+// A seeded sample over the whole range, and the 300 n whose log10 n! lies closest to a whole
+// number, all measured with 50-digit arithmetic.
+TEST(FactorialDigitsFallback, SampledCountsOverTheWholeRange) {
+    for (const DigitsCase &c : sampleCounts) {
+        EXPECT_EQ(c.digits, digitsByStirling(c.n)) << "n = " << c.n;
+    }
+}
+
+// The fallback's error bound itself, which the digit counts alone cannot show: a wrong series
+// coefficient moves log10 n! by far less than the distance to the next whole number.
+TEST(FactorialDigitsFallback, Log10FactorialIsWithinItsBound) {
+    for (const LogValue &expected : logValues) {
+        const DoubleDouble actual = log10Factorial(expected.n);
+        // The high parts are close, so their difference is exact.
+        const double error = (actual.hi - expected.hi) + (actual.lo - expected.lo);
+        EXPECT_LT(std::fabs(error), 1e-17) << "n = " << expected.n;
+    }
+}
+
+namespace {
+
+// A compensated sum handed to the count-or-decline step, and the count it must give, or 0 for a
+// decline.
+struct LogSumCase {
+    int n;
+    double sum;
+    double compensation;
+    long long digits;
+};
+
+void PrintTo(const LogSumCase &c, std::ostream *os) {
+    *os << "n = " << c.n << ", " << c.sum << " + " << c.compensation;
+}
+
+class FactorialDigitsLogSum : public testing::TestWithParam<LogSumCase> {};
+
+} // namespace
+
+TEST_P(FactorialDigitsLogSum, CountsOrDeclines) {
+    const LogSumCase &c = GetParam();
+    EXPECT_EQ(c.digits, digitsFromLogSum(c.n, c.sum, c.compensation));
+}
+
+// Far from a whole number the floor is taken of the sum and its compensation together, which
+// may carry into the whole part either way.
+INSTANTIATE_TEST_SUITE_P(Decides, FactorialDigitsLogSum,
+                         testing::Values(LogSumCase{1000, 2567.5, 0.0, 2568},
+                                         LogSumCase{1000, 2567.75, 0.5, 2569},
+                                         LogSumCase{1000, 2567.25, -0.5, 2567},
+                                         LogSumCase{INT_MAX, 19107526488.5, 0.0, 19107526489}));
+
+// The error bound is n * 2^-47 + 1e-11: 1.7e-11 at n = 1000 and 1.5e-5 at INT_MAX. A sum just
+// inside it, on either side of a whole number or on one, must decline; one just outside decides.
+INSTANTIATE_TEST_SUITE_P(Bound, FactorialDigitsLogSum,
+                         testing::Values(LogSumCase{1000, 2567.0, 0.0, 0},
+                                         LogSumCase{1000, 2567.0, 1.2e-11, 0},
+                                         LogSumCase{1000, 2567.0, -1.2e-11, 0},
+                                         LogSumCase{1000, 2567.0, 2.5e-11, 2568},
+                                         LogSumCase{1000, 2567.0, -2.5e-11, 2567},
+                                         LogSumCase{INT_MAX, 19107526488.0, 0.0, 0},
+                                         LogSumCase{INT_MAX, 19107526488.0, 1.2e-5, 0},
+                                         LogSumCase{INT_MAX, 19107526488.0, -1.2e-5, 0},
+                                         LogSumCase{INT_MAX, 19107526488.0, 2e-5, 19107526489},
+                                         LogSumCase{INT_MAX, 19107526488.0, -2e-5, 19107526488}));
 
 namespace {
 
@@ -85,12 +197,10 @@ INSTANTIATE_TEST_SUITE_P(ValidInput, FactorialDigitsConsole,
                                          ConsoleCase{"7\n0\n-1\n-2147483648\n2\n4\n20\n+25",
                                                      "1\n0\n0\n1\n2\n19\n26\n", "", 0},
                                          ConsoleCase{"1 3121515 and the rest", "18916607\n", "", 0},
+                                         ConsoleCase{"3 9242360 10430011 12861320",
+                                                     "60366372\n68671096\n85849200\n", "", 0},
                                          ConsoleCase{"0", "", "", 0},
                                          ConsoleCase{"0 not read", "", "", 0}));
-
-// Counts past INT_MAX are written in full.
-INSTANTIATE_TEST_SUITE_P(Bound, FactorialDigitsConsole,
-                         testing::Values(ConsoleCase{"1 268609167", "2147483651\n", "", 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, FactorialDigitsConsole,

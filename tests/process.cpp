@@ -1,5 +1,6 @@
 #include "process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -27,6 +28,21 @@ void closeFd(int &fd) {
     }
 }
 
+// The command that runs a program: its path and arguments, after the emulator's words when the
+// programs were built for another machine.
+std::vector<std::string> commandFor(const std::string &path, const std::vector<std::string> &args) {
+    std::vector<std::string> command;
+    const std::string emulator = PROGRAM_EMULATOR;
+    for (std::size_t start = 0; start < emulator.size();) {
+        const std::size_t end = std::min(emulator.find('|', start), emulator.size());
+        command.push_back(emulator.substr(start, end - start));
+        start = end + 1;
+    }
+    command.push_back(path);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 // Appends what is available on fd; closes it at end of file.
 void drain(int &fd, std::string &into) {
     std::array<char, 65536> buffer{};
@@ -46,6 +62,12 @@ Process::Process(const std::string &path, const std::vector<std::string> &args) 
     auto in = makePipe();
     auto out = makePipe();
     auto err = makePipe();
+    std::vector<std::string> command = commandFor(path, args);
+    std::vector<char *> argv;
+    for (auto &word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
@@ -54,13 +76,7 @@ Process::Process(const std::string &path, const std::vector<std::string> &args) 
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(path.c_str()));
-        for (const auto &arg : args) {
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
