@@ -12,8 +12,8 @@ namespace {
 
 struct KnownCount {
     int n;
-    long long digits;
     bool fastSumDeclines;
+    long long digits;
 };
 
 void PrintTo(const KnownCount &c, std::ostream *os) {
