@@ -1,6 +1,9 @@
 // left-rotate: rotates a built-in array of eight integers left by one place and writes it,
 // each value followed by one blank. Reads nothing.
+#include <cerrno>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 // Moves every value one place towards the front and the first to the end; a count below 1
 // leaves the array untouched.
@@ -15,6 +18,29 @@ void leftRotateby1(int values[], int count) {
     values[count - 1] = first;
 }
 
+namespace {
+
+constexpr const char *programName = "left-rotate";
+
+// The system's reason for the failure of the call just made, after ": ", where it gives one.
+std::string reason() {
+    const int error = errno;
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// Flushes standard output and returns whether all that was written to it got there; if not,
+// reports why on standard error.
+bool flushOutput() {
+    if (std::cout.flush()) {
+        return true;
+    }
+    const std::string why = reason();
+    std::cerr << programName << ": cannot write standard output" << why << '\n';
+    return false;
+}
+
+} // namespace
+
 int main() {
     int values[] = {23, 45, 56, 43, 67, 90, 12, 24};
     const int count = 8;
@@ -22,5 +48,5 @@ int main() {
     for (int i = 0; i < count; ++i) {
         std::cout << values[i] << ' ';
     }
-    return 0;
+    return flushOutput() ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // max-even-odd: writes the length of the longest run of neighbours of alternating parity in a
 // built-in array of six integers. Reads nothing.
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 // Returns the length of the longest stretch in which each value's parity differs from the one
 // before it; an empty array has no run and gives 0.
@@ -23,9 +26,32 @@ int maxEvenOdd(const int values[], int count) {
     return best;
 }
 
+namespace {
+
+constexpr const char *programName = "max-even-odd";
+
+// The system's reason for the failure of the call just made, after ": ", where it gives one.
+std::string reason() {
+    const int error = errno;
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// Flushes standard output and returns whether all that was written to it got there; if not,
+// reports why on standard error.
+bool flushOutput() {
+    if (std::cout.flush()) {
+        return true;
+    }
+    const std::string why = reason();
+    std::cerr << programName << ": cannot write standard output" << why << '\n';
+    return false;
+}
+
+} // namespace
+
 int main() {
     const int values[] = {5, 10, 20, 6, 3, 8};
     const int count = 6;
     std::cout << maxEvenOdd(values, count);
-    return 0;
+    return flushOutput() ? 0 : 1;
 }

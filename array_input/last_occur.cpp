@@ -1,6 +1,7 @@
 // last-occur: reads a count, that many sorted integers and then a key from standard input,
 // and writes the last position that holds the key, or -1, after a prompt.
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 // Returns the last position of a sorted array that holds the key by halving the range; returns
 // -1 when no position holds it, and at once when the count is 0 or less.
@@ -34,51 +36,102 @@ namespace {
 
 constexpr const char *programName = "last-occur";
 
-// Reads one int by formatted extraction; on failure returns nothing and sets `found` to what
-// stood where the number was expected.
-std::optional<int> readInt(std::string &found) {
-    // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
-    const std::istream::sentry atNumber(std::cin);
-    if (!atNumber) {
-        found = "end of input";
-        return std::nullopt;
+// Shows input bytes in a diagnostic: printable ASCII as it is, but for " and \, which are
+// escaped, and every other byte as \xHH, so that no byte can act on the terminal that shows it.
+std::string quoted(const std::string &bytes) {
+    std::string shown = "\"";
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '"' || byte == '\\') {
+            shown += '\\';
+            shown += byte;
+        } else if (code >= 0x20 && code < 0x7f) {
+            shown += byte;
+        } else {
+            constexpr const char *hexDigits = "0123456789abcdef";
+            shown += "\\x";
+            shown += hexDigits[code / 16];
+            shown += hexDigits[code % 16];
+        }
     }
-    const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
-    int value = 0;
-    if (std::cin >> value) {
-        return value;
-    }
+    return shown + "\"";
+}
+
+// The system's reason for the failure of the call just made, after ": ", where it gives one.
+std::string reason() {
+    const int error = errno;
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// Describes what stood where a number was expected, once extraction has failed there: a number
+// out of range, or the token, quoted and cut after its first 32 bytes.
+std::string unreadNumber(char first, int stored) {
     // A failed extraction stores the nearest limit when the number is too large, and zero
     // when there is no number at all.
-    if (value == INT_MAX || value == INT_MIN) {
-        found = "a number outside the int range";
-        return std::nullopt;
+    if (stored == INT_MAX || stored == INT_MIN) {
+        return "a number outside the int range";
     }
     std::cin.clear();
     // A leading sign has already been consumed; put it back in front of the rest of the token.
     std::string token = (first == '+' || first == '-') ? std::string(1, first) : std::string();
+    const auto inToken = [] {
+        const int next = std::cin.peek();
+        return next != std::char_traits<char>::eof() && std::isspace(next) == 0;
+    };
     constexpr std::size_t shownLength = 32;
-    while (std::cin.peek() != std::char_traits<char>::eof() && std::isspace(std::cin.peek()) == 0 &&
-           token.size() < shownLength) {
+    while (token.size() < shownLength && inToken()) {
         token += static_cast<char>(std::cin.get());
     }
-    found = "\"" + token + "\"";
+    return quoted(token) + (inToken() ? "..." : "");
+}
+
+// Reads one int by formatted extraction. On failure returns nothing after one line on standard
+// error: the read error, or what stood where `what` was expected, the number-th of `of` when
+// `of` is not 0.
+std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
+    std::string found = "end of input";
+    // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
+    if (const std::istream::sentry atNumber(std::cin); atNumber) {
+        const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
+        int value = 0;
+        if (std::cin >> value) {
+            return value;
+        }
+        if (!std::cin.bad()) {
+            found = unreadNumber(first, value);
+        }
+    }
+    // A read that fails for another reason than the end of input leaves the stream bad.
+    if (std::cin.bad()) {
+        const std::string why = reason();
+        std::cerr << programName << ": cannot read standard input" << why << '\n';
+        return std::nullopt;
+    }
+    std::cerr << programName << ": expected " << what;
+    if (of != 0) {
+        std::cerr << ' ' << number << " of " << of;
+    }
+    std::cerr << ", found " << found << '\n';
     return std::nullopt;
 }
 
-void reportExpected(const std::string &expected, const std::string &found) {
-    std::cerr << programName << ": expected " << expected << ", found " << found << '\n';
+// Flushes standard output and returns whether all that was written to it got there; if not,
+// reports why on standard error.
+bool flushOutput() {
+    if (std::cout.flush()) {
+        return true;
+    }
+    const std::string why = reason();
+    std::cerr << programName << ": cannot write standard output" << why << '\n';
+    return false;
 }
-
 } // namespace
 
 int main() {
     std::ios::sync_with_stdio(false);
 
-    std::string found;
-    const std::optional<int> count = readInt(found);
+    const std::optional<int> count = readInt("the count");
     if (!count) {
-        reportExpected("the count", found);
         return 1;
     }
     if (*count < 0) {
@@ -95,22 +148,23 @@ int main() {
     }
     int *const values = storage.get();
     for (int i = 0; i < *count; ++i) {
-        const std::optional<int> value = readInt(found);
+        const std::optional<int> value = readInt("value", i + 1, *count);
         if (!value) {
-            reportExpected("value " + std::to_string(i + 1) + " of " + std::to_string(*count),
-                           found);
             return 1;
         }
         values[i] = *value;
     }
 
-    // std::cin stays tied to std::cout, so the prompt is flushed before the key is read.
+    // Flushed here rather than by the tie when the key is read, so that a prompt that cannot be
+    // shown ends the run before it waits for input.
     std::cout << "Enter the element you want to search:";
-    const std::optional<int> key = readInt(found);
+    if (!flushOutput()) {
+        return 1;
+    }
+    const std::optional<int> key = readInt("the key");
     if (!key) {
-        reportExpected("the key", found);
         return 1;
     }
     std::cout << lastOccur(values, *count, *key);
-    return 0;
+    return flushOutput() ? 0 : 1;
 }

@@ -1,7 +1,32 @@
 // string-walk: writes the built-in text "quorvelantics" one character at a time by walking it
 // from its first character to its last. Reads nothing.
+#include <cerrno>
 #include <iostream>
 #include <string>
+#include <system_error>
+
+namespace {
+
+constexpr const char *programName = "string-walk";
+
+// The system's reason for the failure of the call just made, after ": ", where it gives one.
+std::string reason() {
+    const int error = errno;
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// Flushes standard output and returns whether all that was written to it got there; if not,
+// reports why on standard error.
+bool flushOutput() {
+    if (std::cout.flush()) {
+        return true;
+    }
+    const std::string why = reason();
+    std::cerr << programName << ": cannot write standard output" << why << '\n';
+    return false;
+}
+
+} // namespace
 
 int main() {
     const std::string text = "quorvelantics";
@@ -10,5 +35,5 @@ int main() {
         const char character = *position;
         std::cout.put(character);
     }
-    return 0;
+    return flushOutput() ? 0 : 1;
 }

@@ -1,8 +1,34 @@
 // vector-grid: fills three growable rows with two copies of 10 each and writes the grid row by
 // row, each value followed by one blank. Reads nothing.
+#include <cerrno>
 #include <cstddef>
 #include <iostream>
+#include <string>
+#include <system_error>
 #include <vector>
+
+namespace {
+
+constexpr const char *programName = "vector-grid";
+
+// The system's reason for the failure of the call just made, after ": ", where it gives one.
+std::string reason() {
+    const int error = errno;
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// Flushes standard output and returns whether all that was written to it got there; if not,
+// reports why on standard error.
+bool flushOutput() {
+    if (std::cout.flush()) {
+        return true;
+    }
+    const std::string why = reason();
+    std::cerr << programName << ": cannot write standard output" << why << '\n';
+    return false;
+}
+
+} // namespace
 
 int main() {
     const int rowCount = 3;
@@ -21,5 +47,5 @@ int main() {
             std::cout << row[column] << ' ';
         }
     }
-    return 0;
+    return flushOutput() ? 0 : 1;
 }

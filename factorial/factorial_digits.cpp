@@ -2,6 +2,7 @@
 // and writes the number of decimal digits of n! on a line of its own for each case.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 // n! has floor(log10 n!) + 1 digits, and log10 n! is the sum of log10 i for i = 2..n. The hard
 // part is the sum: near n = INT_MAX it is about 1.9e10, and for some n it lies within 3.3e-10 of
@@ -210,51 +212,102 @@ namespace {
 
 constexpr const char *programName = "factorial-digits";
 
-// Reads one int by formatted extraction; on failure returns nothing and sets `found` to what
-// stood where the number was expected.
-std::optional<int> readInt(std::string &found) {
-    // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
-    const std::istream::sentry atNumber(std::cin);
-    if (!atNumber) {
-        found = "end of input";
-        return std::nullopt;
+// Shows input bytes in a diagnostic: printable ASCII as it is, but for " and \, which are
+// escaped, and every other byte as \xHH, so that no byte can act on the terminal that shows it.
+std::string quoted(const std::string &bytes) {
+    std::string shown = "\"";
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '"' || byte == '\\') {
+            shown += '\\';
+            shown += byte;
+        } else if (code >= 0x20 && code < 0x7f) {
+            shown += byte;
+        } else {
+            constexpr const char *hexDigits = "0123456789abcdef";
+            shown += "\\x";
+            shown += hexDigits[code / 16];
+            shown += hexDigits[code % 16];
+        }
     }
-    const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
-    int value = 0;
-    if (std::cin >> value) {
-        return value;
-    }
+    return shown + "\"";
+}
+
+// The system's reason for the failure of the call just made, after ": ", where it gives one.
+std::string reason() {
+    const int error = errno;
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+// Describes what stood where a number was expected, once extraction has failed there: a number
+// out of range, or the token, quoted and cut after its first 32 bytes.
+std::string unreadNumber(char first, int stored) {
     // A failed extraction stores the nearest limit when the number is too large, and zero
     // when there is no number at all.
-    if (value == INT_MAX || value == INT_MIN) {
-        found = "a number outside the int range";
-        return std::nullopt;
+    if (stored == INT_MAX || stored == INT_MIN) {
+        return "a number outside the int range";
     }
     std::cin.clear();
     // A leading sign has already been consumed; put it back in front of the rest of the token.
     std::string token = (first == '+' || first == '-') ? std::string(1, first) : std::string();
+    const auto inToken = [] {
+        const int next = std::cin.peek();
+        return next != std::char_traits<char>::eof() && std::isspace(next) == 0;
+    };
     constexpr std::size_t shownLength = 32;
-    while (std::cin.peek() != std::char_traits<char>::eof() && std::isspace(std::cin.peek()) == 0 &&
-           token.size() < shownLength) {
+    while (token.size() < shownLength && inToken()) {
         token += static_cast<char>(std::cin.get());
     }
-    found = "\"" + token + "\"";
+    return quoted(token) + (inToken() ? "..." : "");
+}
+
+// Reads one int by formatted extraction. On failure returns nothing after one line on standard
+// error: the read error, or what stood where `what` was expected, the number-th of `of` when
+// `of` is not 0.
+std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
+    std::string found = "end of input";
+    // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
+    if (const std::istream::sentry atNumber(std::cin); atNumber) {
+        const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
+        int value = 0;
+        if (std::cin >> value) {
+            return value;
+        }
+        if (!std::cin.bad()) {
+            found = unreadNumber(first, value);
+        }
+    }
+    // A read that fails for another reason than the end of input leaves the stream bad.
+    if (std::cin.bad()) {
+        const std::string why = reason();
+        std::cerr << programName << ": cannot read standard input" << why << '\n';
+        return std::nullopt;
+    }
+    std::cerr << programName << ": expected " << what;
+    if (of != 0) {
+        std::cerr << ' ' << number << " of " << of;
+    }
+    std::cerr << ", found " << found << '\n';
     return std::nullopt;
 }
 
-void reportExpected(const std::string &expected, const std::string &found) {
-    std::cerr << programName << ": expected " << expected << ", found " << found << '\n';
+// Flushes standard output and returns whether all that was written to it got there; if not,
+// reports why on standard error.
+bool flushOutput() {
+    if (std::cout.flush()) {
+        return true;
+    }
+    const std::string why = reason();
+    std::cerr << programName << ": cannot write standard output" << why << '\n';
+    return false;
 }
-
 } // namespace
 
 int main() {
     std::ios::sync_with_stdio(false);
 
-    std::string found;
-    const std::optional<int> cases = readInt(found);
+    const std::optional<int> cases = readInt("the number of cases");
     if (!cases) {
-        reportExpected("the number of cases", found);
         return 1;
     }
     if (*cases < 0) {
@@ -263,14 +316,16 @@ int main() {
         return 1;
     }
     for (int done = 0; done < *cases; ++done) {
-        const std::optional<int> n = readInt(found);
+        const std::optional<int> n = readInt("n for case", done + 1, *cases);
         if (!n) {
-            reportExpected(
-                "n for case " + std::to_string(done + 1) + " of " + std::to_string(*cases), found);
             return 1;
         }
-        // std::endl flushes, so each answer is out before the next case is read.
-        std::cout << digitsInFactorial(*n) << std::endl;
+        // Each answer is out before the next case is read, and one that cannot be written ends
+        // the run before the next case costs any time.
+        std::cout << digitsInFactorial(*n) << '\n';
+        if (!flushOutput()) {
+            return 1;
+        }
     }
     return 0;
 }

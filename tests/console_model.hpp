@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +53,8 @@ class Tokens {
             while (end < input_.size() && !isBlank(input_[end]) && end - start < 32) {
                 ++end;
             }
-            found = "\"" + std::string(input_.substr(start, end - start)) + "\"";
+            const bool cut = end < input_.size() && !isBlank(input_[end]);
+            found = shown(input_.substr(start, end - start)) + (cut ? "..." : "");
             return std::nullopt;
         }
         const std::int64_t value = negative ? -magnitude : magnitude;
@@ -61,6 +63,24 @@ class Tokens {
             return std::nullopt;
         }
         return static_cast<int>(value);
+    }
+
+    // Bytes from the input as a diagnostic quotes them: printable ASCII as it is, with a backslash
+    // before " and \, and everything else as \x and two lower-case hex digits.
+    static std::string shown(std::string_view bytes) {
+        std::string text = "\"";
+        for (const char c : bytes) {
+            if (c == '"' || c == '\\') {
+                text += std::string("\\") + c;
+            } else if (c >= ' ' && c <= '~') {
+                text += c;
+            } else {
+                char escape[5];
+                std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+                text += escape;
+            }
+        }
+        return text + "\"";
     }
 
   private:

@@ -34,8 +34,8 @@ struct DigitsCase {
 
 struct KnownCount {
     int n;
-    long long digits;
     bool fastSumDeclines;
+    long long digits;
 };
 
 const KnownCount knownCounts[] = {
@@ -215,6 +215,27 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"1 3000000000", "",
                     errorPrefix +
                         "expected n for case 1 of 1, found a number outside the int range\n",
+                    1}));
+
+// Both limits of int, where the number of cases and n are read.
+INSTANTIATE_TEST_SUITE_P(
+    Bound, FactorialDigitsConsole,
+    testing::Values(
+        ConsoleCase{"2147483647 5", "3\n",
+                    errorPrefix + "expected n for case 2 of 2147483647, found end of input\n", 1},
+        ConsoleCase{"2147483648 5", "",
+                    errorPrefix +
+                        "expected the number of cases, found a number outside the int range\n",
+                    1},
+        ConsoleCase{"-2147483648 5", "",
+                    errorPrefix + "the number of cases must not be negative, found -2147483648\n",
+                    1},
+        ConsoleCase{
+            "2 -2147483648 -2147483649", "0\n",
+            errorPrefix + "expected n for case 2 of 2, found a number outside the int range\n", 1},
+        ConsoleCase{"2 5 2147483648", "3\n",
+                    errorPrefix +
+                        "expected n for case 2 of 2, found a number outside the int range\n",
                     1}));
 
 TEST(FactorialDigitsConsoleTiming, EachAnswerArrivesBeforeTheNextCaseIsSent) {

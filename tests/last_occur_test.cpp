@@ -159,12 +159,15 @@ TEST_P(LastOccurConsole, WritesExactlyTheExpectedBytes) {
     expectExactRun(PROGRAM_PATH, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Found, LastOccurConsole,
-                         testing::Values(ConsoleCase{"5 1 2 2 2 3 2", prompt + "3", "", 0},
-                                         ConsoleCase{"4 7 7 7 7 7", prompt + "3", "", 0},
-                                         ConsoleCase{"1 5 5", prompt + "0", "", 0},
-                                         ConsoleCase{"3 -5 -5 -1\n-5", prompt + "1", "", 0},
-                                         ConsoleCase{"2 1 2 2 trailing", prompt + "1", "", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Found, LastOccurConsole,
+    testing::Values(ConsoleCase{"5 1 2 2 2 3 2", prompt + "3", "", 0},
+                    ConsoleCase{"4 7 7 7 7 7", prompt + "3", "", 0},
+                    ConsoleCase{"1 5 5", prompt + "0", "", 0},
+                    ConsoleCase{"3 -5 -5 -1\n-5", prompt + "1", "", 0},
+                    ConsoleCase{"2 1 2 2 trailing", prompt + "1", "", 0},
+                    ConsoleCase{"2 -2147483648 2147483647 2147483647", prompt + "1", "", 0},
+                    ConsoleCase{"2 -2147483648 2147483647 -2147483648", prompt + "0", "", 0}));
 
 INSTANTIATE_TEST_SUITE_P(NotFound, LastOccurConsole,
                          testing::Values(ConsoleCase{"3 1 2 3 0", prompt + "-1", "", 0},
@@ -182,7 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"2 1 2", prompt, errorPrefix + "expected the key, found end of input\n", 1},
         ConsoleCase{"2 1 2 key", prompt, errorPrefix + "expected the key, found \"key\"\n", 1},
         ConsoleCase{"1 1 -99999999999", prompt,
-                    errorPrefix + "expected the key, found a number outside the int range\n", 1}));
+                    errorPrefix + "expected the key, found a number outside the int range\n", 1},
+        ConsoleCase{"1 1 2147483648", prompt,
+                    errorPrefix + "expected the key, found a number outside the int range\n", 1},
+        ConsoleCase{"1 1 -2147483649", prompt,
+                    errorPrefix + "expected the key, found a number outside the int range\n", 1},
+        ConsoleCase{"2 2147483648 1", "",
+                    errorPrefix + "expected value 1 of 2, found a number outside the int range\n",
+                    1}));
 
 TEST(LastOccurConsoleTiming, PromptIsVisibleBeforeTheKeyIsRead) {
     Process process(PROGRAM_PATH);

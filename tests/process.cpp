@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,10 +34,12 @@ void closeFd(int &fd) {
 // programs were built for another machine.
 std::vector<std::string> commandFor(const std::string &path, const std::vector<std::string> &args) {
     std::vector<std::string> command;
-    const std::string emulator = PROGRAM_EMULATOR;
+    // Empty when the programs run on this machine.
+    constexpr const char *emulatorWords = PROGRAM_EMULATOR;
+    const std::string_view emulator(emulatorWords);
     for (std::size_t start = 0; start < emulator.size();) {
         const std::size_t end = std::min(emulator.find('|', start), emulator.size());
-        command.push_back(emulator.substr(start, end - start));
+        command.emplace_back(emulator.substr(start, end - start));
         start = end + 1;
     }
     command.push_back(path);
@@ -56,7 +60,8 @@ void drain(int &fd, std::string &into) {
 
 } // namespace
 
-Process::Process(const std::string &path, const std::vector<std::string> &args) {
+Process::Process(const std::string &path, const std::vector<std::string> &args,
+                 const Redirections &redirections) {
     // A child that stops reading early must not kill the test with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     auto in = makePipe();
@@ -64,6 +69,7 @@ Process::Process(const std::string &path, const std::vector<std::string> &args) 
     auto err = makePipe();
     std::vector<std::string> command = commandFor(path, args);
     std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
     for (auto &word : command) {
         argv.push_back(word.data());
     }
@@ -76,6 +82,17 @@ Process::Process(const std::string &path, const std::vector<std::string> &args) 
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
+        if (!redirections.input.empty()) {
+            const int fd = open(redirections.input.c_str(), O_RDONLY);
+            dup2(fd, STDIN_FILENO);
+        }
+        if (!redirections.output.empty()) {
+            const int fd = open(redirections.output.c_str(), O_WRONLY);
+            dup2(fd, STDOUT_FILENO);
+        }
+        if (redirections.closeOutput) {
+            close(STDOUT_FILENO);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }

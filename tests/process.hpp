@@ -26,9 +26,17 @@ struct ProcessResult {
     long maxResidentKb = 0;
 };
 
+// Standard streams of the child that are not pipes to the test.
+struct Redirections {
+    std::string input{};      // a file to read standard input from, when not empty
+    std::string output{};     // a file to write standard output to, when not empty
+    bool closeOutput = false; // start the child with standard output closed
+};
+
 class Process {
   public:
-    explicit Process(const std::string &path, const std::vector<std::string> &args = {});
+    explicit Process(const std::string &path, const std::vector<std::string> &args = {},
+                     const Redirections &redirections = {});
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
     ~Process();
@@ -57,7 +65,8 @@ class Process {
 };
 
 inline ProcessResult runProcess(const std::string &path, std::string_view input,
-                                const std::vector<std::string> &args = {}) {
-    Process process(path, args);
+                                const std::vector<std::string> &args = {},
+                                const Redirections &redirections = {}) {
+    Process process(path, args, redirections);
     return process.finish(input);
 }

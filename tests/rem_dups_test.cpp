@@ -147,8 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         ConsoleCase{"99999999999", "",
                     errorPrefix + "expected the count, found a number outside the int range\n", 1},
+        ConsoleCase{"2147483648 1", "",
+                    errorPrefix + "expected the count, found a number outside the int range\n", 1},
+        ConsoleCase{"-2147483648 1", "",
+                    errorPrefix + "the count must not be negative, found -2147483648\n", 1},
         ConsoleCase{"1 " + std::string(100, 'z'), "",
-                    errorPrefix + "expected value 1 of 1, found \"" + std::string(32, 'z') + "\"\n",
+                    errorPrefix + "expected value 1 of 1, found \"" + std::string(32, 'z') +
+                        "\"...\n",
                     1}));
 
 TEST(RemDupsConsoleMemory, CountTheInputDoesNotBackCostsNoMemory) {
