@@ -21,8 +21,8 @@ int remDups(int values[], int count) {
     // The value at kept - 1, held in a variable so the loop need not reload what it just stored.
     int lastKept = values[0];
     for (int i = 1; i < count; ++i) {
-        // Comparing with the last kept value rather than with values[i - 1] keeps the scan right
-        // for unsorted input: only repeats of the value kept just before are dropped.
+        // The last kept value is always the one read at i - 1, which was either kept or dropped
+        // for being equal to it, so each value equal to the one before it is dropped.
         if (values[i] != lastKept) {
             lastKept = values[i];
             values[kept] = lastKept;

@@ -44,7 +44,8 @@ namespace {
 // The textbook loop: a plain double accumulator, which drifts for large n.
 [[gnu::noinline]] long long plainDoubleLoop(int n) {
     double sum = 0.0;
-    for (int i = 2; i <= n; ++i) {
+    // A long long counter, as an int one would overflow after n = INT_MAX.
+    for (long long i = 2; i <= n; ++i) {
         sum += std::log10(static_cast<double>(i));
     }
     return static_cast<long long>(std::floor(sum)) + 1;
