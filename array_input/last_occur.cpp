@@ -85,9 +85,9 @@ std::string unreadNumber(char first, int stored) {
     return quoted(token) + (inToken() ? "..." : "");
 }
 
-// Reads one int by formatted extraction. On failure returns nothing after one line on standard
-// error: the read error, or what stood where `what` was expected, the number-th of `of` when
-// `of` is not 0.
+// Reads one int by formatted extraction. On failure writes one line to standard error, the read
+// error or what stood where `what` was expected ("value 3 of 7" for number 3 of 7, when `of` is
+// not 0), and returns nothing.
 std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
     std::string found = "end of input";
     // The sentry flushes the tied output and skips blanks, leaving the first byte to look at.
@@ -125,6 +125,7 @@ bool flushOutput() {
     std::cerr << programName << ": cannot write standard output" << why << '\n';
     return false;
 }
+
 } // namespace
 
 int main() {
