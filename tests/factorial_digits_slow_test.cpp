@@ -2,6 +2,7 @@
 // arbitrary-precision arithmetic, including the n whose log10 n! lies closest to a whole number,
 // and a console case past the int limit. Each case takes seconds.
 #include "console.hpp"
+#include "factorial_known_counts.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -9,20 +10,6 @@
 long long digitsByFastSum(int n);
 
 namespace {
-
-struct KnownCount {
-    int n;
-    bool fastSumDeclines;
-    long long digits;
-};
-
-void PrintTo(const KnownCount &c, std::ostream *os) {
-    *os << c.n;
-}
-
-const KnownCount knownCounts[] = {
-#include "factorial_known_counts.inc"
-};
 
 class FactorialDigitsKnownCount : public testing::TestWithParam<KnownCount> {};
 

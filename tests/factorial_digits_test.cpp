@@ -4,6 +4,7 @@
 // behaviour.
 #include "console.hpp"
 #include "console_model.hpp"
+#include "factorial_known_counts.hpp"
 #include "process.hpp"
 
 #include <chrono>
@@ -30,16 +31,6 @@ namespace {
 struct DigitsCase {
     int n;
     long long digits;
-};
-
-struct KnownCount {
-    int n;
-    bool fastSumDeclines;
-    long long digits;
-};
-
-const KnownCount knownCounts[] = {
-#include "factorial_known_counts.inc"
 };
 
 const DigitsCase sampleCounts[] = {
@@ -85,14 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Drift, FactorialDigitsCases,
 
 // 60366372 digits and more: the first n at which the fast sum declines, and two more, so that
 // digitsInFactorial must take its answer from the fallback.
-INSTANTIATE_TEST_SUITE_P(FastSumDeclines, FactorialDigitsCases,
-                         testing::Values(DigitsCase{9242360, 60366372},
-                                         DigitsCase{10430011, 68671096},
-                                         DigitsCase{12861320, 85849200}));
+const DigitsCase fastSumDeclines[] = {
+    {9242360, 60366372}, {10430011, 68671096}, {12861320, 85849200}};
+
+INSTANTIATE_TEST_SUITE_P(FastSumDeclines, FactorialDigitsCases, testing::ValuesIn(fastSumDeclines));
 
 TEST(FactorialDigitsOperation, FastSumDeclinesWhereTheFallbackIsNeeded) {
-    for (const int n : {9242360, 10430011, 12861320}) {
-        EXPECT_EQ(0, digitsByFastSum(n)) << "n = " << n;
+    for (const DigitsCase &c : fastSumDeclines) {
+        EXPECT_EQ(0, digitsByFastSum(c.n)) << "n = " << c.n;
     }
 }
 
