@@ -1,7 +1,9 @@
 // left-rotate: rotates a built-in array of eight integers left by one place and writes it,
 // each value followed by one blank. Reads nothing.
 #include <cerrno>
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -39,9 +41,17 @@ bool flushOutput() {
     return false;
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 } // namespace
 
-int main() {
+int main() try {
     int values[] = {23, 45, 56, 43, 67, 90, 12, 24};
     const int count = 8;
     leftRotateby1(values, count);
@@ -49,4 +59,6 @@ int main() {
         std::cout << values[i] << ' ';
     }
     return flushOutput() ? 0 : 1;
+} catch (const std::bad_alloc &) {
+    return outOfMemory();
 }

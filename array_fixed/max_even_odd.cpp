@@ -2,7 +2,9 @@
 // built-in array of six integers. Reads nothing.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -47,11 +49,21 @@ bool flushOutput() {
     return false;
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 } // namespace
 
-int main() {
+int main() try {
     const int values[] = {5, 10, 20, 6, 3, 8};
     const int count = 6;
     std::cout << maxEvenOdd(values, count);
     return flushOutput() ? 0 : 1;
+} catch (const std::bad_alloc &) {
+    return outOfMemory();
 }

@@ -1,7 +1,10 @@
 // name-echo: prompts for a name, reads one whole line from standard input and writes it back
-// after "Enter your name is ", byte for byte.
+// after "Enter your name is ", byte for byte, a piece at a time.
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -15,6 +18,12 @@ std::string reason() {
     return error != 0 ? ": " + std::generic_category().message(error) : std::string();
 }
 
+// Whether reading stopped on an error rather than at the end of the input: some standard
+// libraries mark the stream bad, others only set the error indicator of the C stream below it.
+bool readFailed() {
+    return std::cin.bad() || std::ferror(stdin) != 0;
+}
+
 // Flushes standard output and returns whether all that was written to it got there; if not,
 // reports why on standard error.
 bool flushOutput() {
@@ -26,25 +35,57 @@ bool flushOutput() {
     return false;
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 } // namespace
 
-int main() {
+int main() try {
     std::ios::sync_with_stdio(false);
-    std::string name;
-    // Flushed and checked here, so that a prompt that cannot be shown ends the run before it
-    // waits for input.
+    // The line is read and echoed a piece at a time, so a line of any length costs the same
+    // memory; getline stores a NUL after each piece, hence the extra byte.
+    constexpr std::streamsize pieceSize = 65536;
+    std::string piece(static_cast<std::size_t>(pieceSize) + 1, '\0');
     std::cout << "Enter your name";
-    if (!flushOutput()) {
-        return 1;
+    for (bool first = true;; first = false) {
+        // Checked before each read, so that output that cannot be written ends the run before
+        // it waits for input, and what was echoed is out before a read error is reported.
+        if (!flushOutput()) {
+            return 1;
+        }
+        std::cin.getline(piece.data(), pieceSize + 1);
+        std::streamsize length = std::cin.gcount();
+        const bool failed = readFailed();
+        // A full piece sets failbit with the line still going on, and the end of input sets
+        // eofbit; otherwise the newline ended the line, counted in gcount but not stored.
+        const bool lineGoesOn = !failed && std::cin.fail() && !std::cin.eof();
+        if (lineGoesOn) {
+            std::cin.clear();
+        } else if (!failed && !std::cin.eof()) {
+            --length;
+        }
+        if (first && (length > 0 || !failed)) {
+            std::cout << "Enter your name is ";
+        }
+        std::cout.write(piece.data(), length);
+        if (failed) {
+            // What was read before the error is echoed first, as cat does.
+            const std::string why = reason();
+            if (!flushOutput()) {
+                return 1;
+            }
+            std::cerr << programName << ": cannot read standard input" << why << '\n';
+            return 1;
+        }
+        if (!lineGoesOn) {
+            return flushOutput() ? 0 : 1;
+        }
     }
-    std::getline(std::cin, name);
-    // The end of input gives an empty or partial name; a read that failed otherwise leaves the
-    // stream bad.
-    if (std::cin.bad()) {
-        const std::string why = reason();
-        std::cerr << programName << ": cannot read standard input" << why << '\n';
-        return 1;
-    }
-    std::cout << "Enter your name is " << name;
-    return flushOutput() ? 0 : 1;
+} catch (const std::bad_alloc &) {
+    return outOfMemory();
 }

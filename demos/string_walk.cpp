@@ -1,7 +1,9 @@
 // string-walk: writes the built-in text "quorvelantics" one character at a time by walking it
 // from its first character to its last. Reads nothing.
 #include <cerrno>
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -26,9 +28,17 @@ bool flushOutput() {
     return false;
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 } // namespace
 
-int main() {
+int main() try {
     const std::string text = "quorvelantics";
     const auto end = text.end();
     for (auto position = text.begin(); position != end; ++position) {
@@ -36,4 +46,6 @@ int main() {
         std::cout.put(character);
     }
     return flushOutput() ? 0 : 1;
+} catch (const std::bad_alloc &) {
+    return outOfMemory();
 }

@@ -2,7 +2,9 @@
 // row, each value followed by one blank. Reads nothing.
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,9 +30,17 @@ bool flushOutput() {
     return false;
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 } // namespace
 
-int main() {
+int main() try {
     const int rowCount = 3;
     const int columnCount = 2;
     std::vector<std::vector<int>> rows(static_cast<std::size_t>(rowCount));
@@ -48,4 +58,6 @@ int main() {
         }
     }
     return flushOutput() ? 0 : 1;
+} catch (const std::bad_alloc &) {
+    return outOfMemory();
 }

@@ -7,8 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -239,6 +241,12 @@ std::string reason() {
     return error != 0 ? ": " + std::generic_category().message(error) : std::string();
 }
 
+// Whether reading stopped on an error rather than at the end of the input: some standard
+// libraries mark the stream bad, others only set the error indicator of the C stream below it.
+bool readFailed() {
+    return std::cin.bad() || std::ferror(stdin) != 0;
+}
+
 // Describes what stood where a number was expected, once extraction has failed there: a number
 // out of range, or the token, quoted and cut after its first 32 bytes.
 std::string unreadNumber(char first, int stored) {
@@ -273,12 +281,11 @@ std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
         if (std::cin >> value) {
             return value;
         }
-        if (!std::cin.bad()) {
+        if (!readFailed()) {
             found = unreadNumber(first, value);
         }
     }
-    // A read that fails for another reason than the end of input leaves the stream bad.
-    if (std::cin.bad()) {
+    if (readFailed()) {
         const std::string why = reason();
         std::cerr << programName << ": cannot read standard input" << why << '\n';
         return std::nullopt;
@@ -302,9 +309,17 @@ bool flushOutput() {
     return false;
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 } // namespace
 
-int main() {
+int main() try {
     std::ios::sync_with_stdio(false);
 
     const std::optional<int> cases = readInt("the number of cases");
@@ -329,4 +344,6 @@ int main() {
         }
     }
     return 0;
+} catch (const std::bad_alloc &) {
+    return outOfMemory();
 }

@@ -126,7 +126,9 @@ TEST(LastOccurOperation, BoundLargestCountProbesFewPages) {
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(int);
     void *region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(MAP_FAILED, region);
+    if (region == MAP_FAILED) {
+        GTEST_SKIP() << "the system refused a lazy mapping of 8 GiB, as it does without overcommit";
+    }
     int *values = static_cast<int *>(region);
     std::fill(values + (count - ones), values + count, 1);
 
@@ -173,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(NotFound, LastOccurConsole,
                          testing::Values(ConsoleCase{"3 1 2 3 0", prompt + "-1", "", 0},
                                          ConsoleCase{"5 1 2 2 2 3 9", prompt + "-1", "", 0},
                                          ConsoleCase{"3 10 20 30 25", prompt + "-1", "", 0},
-                                         ConsoleCase{"0 4", prompt + "-1", "", 0}));
+                                         ConsoleCase{"0 4", prompt + "-1", "", 0},
+                                         // Unsorted: the halving passes over the 3 at 0.
+                                         ConsoleCase{"3 3 1 2 3", prompt + "-1", "", 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, LastOccurConsole,
@@ -207,7 +211,11 @@ TEST(LastOccurConsoleTiming, PromptIsVisibleBeforeTheKeyIsRead) {
 TEST(LastOccurConsoleMemory, CountTheInputDoesNotBackCostsNoMemory) {
     const ProcessResult result = runProcess(PROGRAM_PATH, "2000000000 1 2 3");
     EXPECT_EQ("", result.out);
-    EXPECT_EQ(errorPrefix + "expected value 4 of 2000000000, found end of input\n", result.err);
+    // Where the system does not overcommit memory, the array is refused outright, which is
+    // as good.
+    if (result.err != errorPrefix + "not enough memory for 2000000000 values\n") {
+        EXPECT_EQ(errorPrefix + "expected value 4 of 2000000000, found end of input\n", result.err);
+    }
     EXPECT_EQ(1, result.status);
     if (residentSizeIsMeaningful) {
         EXPECT_LT(result.maxResidentKb, 64 * 1024);

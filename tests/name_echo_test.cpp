@@ -2,15 +2,24 @@
 #include "console.hpp"
 #include "process.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
+
+int name_echo_main();
 
 using namespace std::string_literals;
 
 namespace {
 
-const std::string program = std::string(PROGRAM_DIR) + "/name-echo";
+const std::string program = PROGRAM_PATH;
 const std::string prompt = "Enter your name";
 const std::string echo = "Enter your name is ";
 
@@ -57,4 +66,49 @@ TEST(NameEchoConsoleArguments, AreIgnored) {
     const ProcessResult result = runProcess(program, "Ada\n", {"--help", "Bob"});
     EXPECT_EQ(prompt + echo + "Ada", result.out);
     EXPECT_EQ(0, result.status);
+}
+
+namespace {
+
+// Gives the bytes it holds, then fails as a device with a read error would.
+class FailingInput : public std::streambuf {
+  public:
+    explicit FailingInput(std::string bytes) : bytes_(std::move(bytes)) {
+        setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+    }
+
+  protected:
+    int_type underflow() override {
+        errno = EIO;
+        throw std::runtime_error("read error");
+    }
+
+  private:
+    std::string bytes_;
+};
+
+} // namespace
+
+// The program's own main, run in this process on input that fails after the first bytes.
+TEST(NameEchoReadError, InTheMiddleOfALineKeepsWhatWasRead) {
+    // Set once before any stream is redirected, since the program's own call would otherwise
+    // put the standard buffers back.
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    for (int i = 0; i < 100000; ++i) {
+        line += static_cast<char>('!' + i % 89);
+    }
+    FailingInput in(line);
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf *const savedIn = std::cin.rdbuf(&in);
+    std::streambuf *const savedOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf *const savedErr = std::cerr.rdbuf(err.rdbuf());
+    const int status = name_echo_main();
+    std::cin.rdbuf(savedIn);
+    std::cout.rdbuf(savedOut);
+    std::cerr.rdbuf(savedErr);
+    EXPECT_TRUE(out.str() == prompt + echo + line) << out.str().size() << " bytes";
+    EXPECT_EQ("name-echo: cannot read standard input: Input/output error\n", err.str());
+    EXPECT_EQ(1, status);
 }

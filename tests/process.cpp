@@ -109,7 +109,7 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
 
 Process::~Process() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     closeFd(in_);
@@ -176,9 +176,20 @@ ProcessResult Process::finish(std::string_view input) {
     while (!input.empty() && in_ >= 0) {
         pump(input, 1000);
     }
+    return collect();
+}
+
+ProcessResult Process::kill() {
+    ::kill(pid_, SIGKILL);
+    return collect();
+}
+
+// Closes the input, takes what is left of the output and waits for the child's end.
+ProcessResult Process::collect() {
     closeInput();
+    std::string_view nothing;
     while (out_ >= 0 || err_ >= 0) {
-        pump(input, 1000);
+        pump(nothing, 1000);
     }
     int status = 0;
     rusage usage{};

@@ -52,10 +52,13 @@ class Process {
     }
     // Sends the rest of the input, closes it, and collects everything until the child ends.
     ProcessResult finish(std::string_view input = {});
+    // Ends the child at once and returns what it wrote until then.
+    ProcessResult kill();
 
   private:
     void pump(std::string_view &pending, int timeoutMs);
     void closeInput();
+    ProcessResult collect();
 
     pid_t pid_ = -1;
     int in_ = -1;

@@ -1,0 +1,83 @@
+// name-echo's memory does not grow with the line. Resident sizes are taken from the child's
+// whole life, which starts as a copy of this process, so this process holds nothing large: the
+// long line goes through files.
+#include "process.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+const std::string program = std::string(PROGRAM_DIR) + "/name-echo";
+
+// The byte at position i of a line with no repeat shorter than 89 bytes, so that a piece lost,
+// doubled or reordered shows.
+char lineByte(std::size_t i) {
+    return static_cast<char>('!' + i % 89);
+}
+
+std::filesystem::path scratchFile(const std::string &name) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::filesystem::path(testing::TempDir()) /
+           ("name-echo-" + name + "-" + std::to_string(stamp));
+}
+
+} // namespace
+
+TEST(NameEchoConsoleMemory, LongLineIsEchoedExactlyInBoundedMemory) {
+    constexpr std::size_t length = 300 << 20;
+    const std::filesystem::path input = scratchFile("input");
+    const std::filesystem::path output = scratchFile("output");
+    {
+        std::ofstream file(input, std::ios::binary);
+        std::string piece;
+        for (std::size_t i = 0; i < length; ++i) {
+            piece += lineByte(i);
+            if (piece.size() == 1 << 16) {
+                file << piece;
+                piece.clear();
+            }
+        }
+        file << piece << "\nrest";
+    }
+    std::ofstream(output, std::ios::binary).close();
+    const ProcessResult result =
+        runProcess(program, "", {}, {.input = input.string(), .output = output.string()});
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(0, result.status);
+    if (residentSizeIsMeaningful) {
+        EXPECT_LT(result.maxResidentKb, 32 * 1024);
+    }
+
+    const std::string heading = "Enter your nameEnter your name is ";
+    EXPECT_EQ(heading.size() + length, std::filesystem::file_size(output));
+    std::ifstream echoed(output, std::ios::binary);
+    std::string start(heading.size(), '\0');
+    echoed.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(heading, start);
+    std::size_t firstWrong = 0;
+    for (char byte = 0; firstWrong < length && echoed.get(byte) && byte == lineByte(firstWrong);) {
+        ++firstWrong;
+    }
+    EXPECT_EQ(length, firstWrong) << "the first byte that differs";
+    echoed.close();
+    std::filesystem::remove(input);
+    std::filesystem::remove(output);
+}
+
+TEST(NameEchoConsoleMemory, EndlessLineDoesNotGrowMemory) {
+    if (!residentSizeIsMeaningful) {
+        GTEST_SKIP() << "resident sizes under AddressSanitizer are its own";
+    }
+    Process process(program, {}, {.input = "/dev/zero", .output = "/dev/null"});
+    // Long enough to read gigabytes; a line held whole would be far past the bound by then.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const ProcessResult result = process.kill();
+    EXPECT_EQ("", result.err);
+    EXPECT_LT(result.maxResidentKb, 32 * 1024);
+}
