@@ -93,6 +93,14 @@ TEST_P(ReadFailure, DirectoryAsInputIsReported) {
     EXPECT_EQ(1, result.status);
 }
 
+TEST_P(ReadFailure, ClosedInputIsReported) {
+    const ReadingProgram &c = GetParam();
+    const ProcessResult result = runProcess(pathOf(c.program), "", {}, {.closeInput = true});
+    EXPECT_EQ(c.outputBeforeReading, result.out);
+    EXPECT_EQ(c.program + ": cannot read standard input: Bad file descriptor\n", result.err);
+    EXPECT_EQ(1, result.status);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ReadFailure,
                          testing::Values(ReadingProgram{"rem-dups", ""},
                                          ReadingProgram{"last-occur", ""},

@@ -93,6 +93,9 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         if (redirections.closeOutput) {
             close(STDOUT_FILENO);
         }
+        if (redirections.closeInput) {
+            close(STDIN_FILENO);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -31,6 +31,7 @@ struct Redirections {
     std::string input{};      // a file to read standard input from, when not empty
     std::string output{};     // a file to write standard output to, when not empty
     bool closeOutput = false; // start the child with standard output closed
+    bool closeInput = false;  // start the child with standard input closed
 };
 
 class Process {
