@@ -38,6 +38,14 @@ std::string reason() {
     return error != 0 ? ": " + std::generic_category().message(error) : std::string();
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 // Flushes standard output and returns whether all that was written to it got there; if not,
 // reports why on standard error.
 bool flushOutput() {
@@ -47,14 +55,6 @@ bool flushOutput() {
     const std::string why = reason();
     std::cerr << programName << ": cannot write standard output" << why << '\n';
     return false;
-}
-
-// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
-// is unbuffered, because building the usual line could need memory itself.
-int outOfMemory() {
-    std::fputs(programName, stderr);
-    std::fputs(": not enough memory\n", stderr);
-    return 1;
 }
 
 } // namespace

@@ -64,6 +64,14 @@ std::string reason() {
     return error != 0 ? ": " + std::generic_category().message(error) : std::string();
 }
 
+// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
+// is unbuffered, because building the usual line could need memory itself.
+int outOfMemory() {
+    std::fputs(programName, stderr);
+    std::fputs(": not enough memory\n", stderr);
+    return 1;
+}
+
 // Whether reading stopped on an error rather than at the end of the input: some standard
 // libraries mark the stream bad, others only set the error indicator of the C stream below it.
 bool readFailed() {
@@ -109,6 +117,12 @@ std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
         }
     }
     if (readFailed()) {
+        // A library may turn memory that ran out inside a read into a failed read; malloc
+        // leaves ENOMEM behind then.
+        if (errno == ENOMEM) {
+            outOfMemory();
+            return std::nullopt;
+        }
         const std::string why = reason();
         std::cerr << programName << ": cannot read standard input" << why << '\n';
         return std::nullopt;
@@ -130,14 +144,6 @@ bool flushOutput() {
     const std::string why = reason();
     std::cerr << programName << ": cannot write standard output" << why << '\n';
     return false;
-}
-
-// Reports that memory ran out. The text is fixed and goes straight to the C error stream, which
-// is unbuffered, because building the usual line could need memory itself.
-int outOfMemory() {
-    std::fputs(programName, stderr);
-    std::fputs(": not enough memory\n", stderr);
-    return 1;
 }
 
 } // namespace

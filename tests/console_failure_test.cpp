@@ -1,6 +1,8 @@
 // Console behaviour shared by the programs, each with its own code for it: what every program
 // does when standard output is full or closed, or standard input cannot be read, and how the
 // programs that read numbers show a bad token.
+#include "console.hpp"
+#include "platform.hpp"
 #include "process.hpp"
 
 #include <chrono>
@@ -39,18 +41,20 @@ class WriteFailure : public testing::TestWithParam<ProgramInput> {};
 
 } // namespace
 
-TEST_P(WriteFailure, FullDeviceIsReported) {
+TEST_P(WriteFailure, UnwritableOutputIsReported) {
     const ProgramInput &c = GetParam();
     const ProcessResult result =
-        runProcess(pathOf(c.program), c.input, {}, {.output = "/dev/full"});
-    EXPECT_EQ(c.program + ": cannot write standard output: No space left on device\n", result.err);
+        runProcess(pathOf(c.program), c.input, {}, unwritableOutput.redirections);
+    expectReasonLine(c.program + ": cannot write standard output", unwritableOutput.reason,
+                     result.err);
     EXPECT_EQ(1, result.status);
 }
 
 TEST_P(WriteFailure, ClosedOutputIsReported) {
     const ProgramInput &c = GetParam();
-    const ProcessResult result = runProcess(pathOf(c.program), c.input, {}, {.closeOutput = true});
-    EXPECT_EQ(c.program + ": cannot write standard output: Bad file descriptor\n", result.err);
+    const ProcessResult result =
+        runProcess(pathOf(c.program), c.input, {}, closedOutput.redirections);
+    expectReasonLine(c.program + ": cannot write standard output", closedOutput.reason, result.err);
     EXPECT_EQ(1, result.status);
 }
 
@@ -61,10 +65,10 @@ TEST(WriteFailureTiming, FactorialDigitsStopsAtTheFirstFailedAnswer) {
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult result =
         runProcess(pathOf("factorial-digits"), "4 5 2147483647 2147483647 2147483647", {},
-                   {.output = "/dev/full"});
+                   unwritableOutput.redirections);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ("factorial-digits: cannot write standard output: No space left on device\n",
-              result.err);
+    expectReasonLine("factorial-digits: cannot write standard output", unwritableOutput.reason,
+                     result.err);
     EXPECT_EQ(1, result.status);
     EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
@@ -87,17 +91,19 @@ class ReadFailure : public testing::TestWithParam<ReadingProgram> {};
 // Reading a directory fails with an error, not with the end of input.
 TEST_P(ReadFailure, DirectoryAsInputIsReported) {
     const ReadingProgram &c = GetParam();
-    const ProcessResult result = runProcess(pathOf(c.program), "", {}, {.input = "/"});
+    const ProcessResult result =
+        runProcess(pathOf(c.program), "", {}, unreadableInput.redirections);
     EXPECT_EQ(c.outputBeforeReading, result.out);
-    EXPECT_EQ(c.program + ": cannot read standard input: Is a directory\n", result.err);
+    expectReasonLine(c.program + ": cannot read standard input", unreadableInput.reason,
+                     result.err);
     EXPECT_EQ(1, result.status);
 }
 
 TEST_P(ReadFailure, ClosedInputIsReported) {
     const ReadingProgram &c = GetParam();
-    const ProcessResult result = runProcess(pathOf(c.program), "", {}, {.closeInput = true});
+    const ProcessResult result = runProcess(pathOf(c.program), "", {}, closedInput.redirections);
     EXPECT_EQ(c.outputBeforeReading, result.out);
-    EXPECT_EQ(c.program + ": cannot read standard input: Bad file descriptor\n", result.err);
+    expectReasonLine(c.program + ": cannot read standard input", closedInput.reason, result.err);
     EXPECT_EQ(1, result.status);
 }
 
@@ -138,7 +144,7 @@ TEST_P(TokenShown, EscapedAndMarkedWhenCut) {
     const auto &[reader, token] = GetParam();
     const ProcessResult result = runProcess(pathOf(reader.program), "1 " + token.token + " 7");
     EXPECT_EQ("", result.out);
-    EXPECT_EQ(reader.program + ": " + reader.expected + ", found " + token.shown + "\n",
+    EXPECT_EQ(asWritten(reader.program + ": " + reader.expected + ", found " + token.shown + "\n"),
               result.err);
     EXPECT_EQ(1, result.status);
 }

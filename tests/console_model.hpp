@@ -3,6 +3,8 @@
 // the program's contract for the input, or an empty string when the run keeps it.
 #pragma once
 
+#include "text_mode.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +94,10 @@ class Tokens {
     std::size_t pos_ = 0;
 };
 
-inline std::string describe(const ProgramRun &expected, const ProgramRun &actual) {
+// Compares the run with the expected one, whose output the system's text mode writes.
+inline std::string describe(ProgramRun expected, const ProgramRun &actual) {
+    expected.out = asWritten(expected.out);
+    expected.err = asWritten(expected.err);
     std::string why;
     if (expected.status != actual.status) {
         why += "status " + std::to_string(actual.status) + ", expected " +

@@ -232,9 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FactorialDigitsConsoleTiming, EachAnswerArrivesBeforeTheNextCaseIsSent) {
     Process process(PROGRAM_PATH);
     process.write("2\n5\n");
-    EXPECT_EQ("3\n", process.awaitOutput(2, std::chrono::seconds(10)));
+    EXPECT_EQ(asWritten("3\n"),
+              process.awaitOutput(asWritten("3\n").size(), std::chrono::seconds(10)));
     const ProcessResult result = process.finish("10\n");
-    EXPECT_EQ("3\n7\n", result.out);
+    EXPECT_EQ(asWritten("3\n7\n"), result.out);
     EXPECT_EQ("", result.err);
     EXPECT_EQ(0, result.status);
 }

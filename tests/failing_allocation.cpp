@@ -6,6 +6,7 @@
 //   PROGRAM from K     the K-th allocation and every one after it fail
 // Replacing operator new is portable to every compiler and library, unlike a malloc shim, and it
 // sees every allocation that the programs' C++ code and the C++ library make for them.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@ void *allocate(std::size_t size) {
         const bool fails = (failing == Failing::once && made == failAt) ||
                            (failing == Failing::from && made >= failAt);
         if (fails) {
+            // As malloc does when it has no memory to give.
+            errno = ENOMEM;
             return nullptr;
         }
     }

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 int lastOccur(const int values[], int count, int key);
 
@@ -121,6 +124,9 @@ TEST(LastOccurOperation, UnsortedArraysOnlyReturnPositionsHoldingTheKey) {
 // search reads become resident, so a search that scanned or whose midpoint overflowed would
 // show up either in the result or in the number of resident pages.
 TEST(LastOccurOperation, BoundLargestCountProbesFewPages) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs mmap and mincore, to map 8 GiB lazily and count the pages read";
+#else
     constexpr int count = INT_MAX;
     constexpr int ones = 1000;
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(int);
@@ -146,6 +152,7 @@ TEST(LastOccurOperation, BoundLargestCountProbesFewPages) {
                                              [](unsigned char page) { return (page & 1) != 0; });
     EXPECT_LT(residentPages, 400);
     munmap(region, bytes);
+#endif
 }
 
 namespace {
@@ -213,8 +220,9 @@ TEST(LastOccurConsoleMemory, CountTheInputDoesNotBackCostsNoMemory) {
     EXPECT_EQ("", result.out);
     // Where the system does not overcommit memory, the array is refused outright, which is
     // as good.
-    if (result.err != errorPrefix + "not enough memory for 2000000000 values\n") {
-        EXPECT_EQ(errorPrefix + "expected value 4 of 2000000000, found end of input\n", result.err);
+    if (result.err != asWritten(errorPrefix + "not enough memory for 2000000000 values\n")) {
+        EXPECT_EQ(asWritten(errorPrefix + "expected value 4 of 2000000000, found end of input\n"),
+                  result.err);
     }
     EXPECT_EQ(1, result.status);
     if (residentSizeIsMeaningful) {

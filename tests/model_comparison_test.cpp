@@ -3,6 +3,7 @@
 // out-of-range numbers and truncated input.
 #include "console_model.hpp"
 #include "process.hpp"
+#include "text_mode.hpp"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_P(ModelComparison, EveryGeneratedRunKeepsTheContract) {
         const std::string input = c.generate(generator);
         const ProcessResult result = runProcess(path, input);
         const ProgramRun run{result.out, result.err, result.status};
-        ASSERT_EQ("", c.mismatch(input, run)) << "input " << testing::PrintToString(input);
+        ASSERT_EQ("", c.mismatch(asRead(input), run)) << "input " << testing::PrintToString(input);
     }
 }
 
@@ -191,7 +192,7 @@ TEST(ConsoleModel, RejectsRunsThatBreakTheContract) {
               lastOccurMismatch("3 1 2 2 2", {"Enter the element you want to search:1", "", 0}));
     EXPECT_NE("",
               lastOccurMismatch("3 2 1 2 2", {"Enter the element you want to search:1", "", 0}));
-    EXPECT_EQ("", factorialDigitsMismatch("2 0 -1", {"1\n0\n", "", 0}));
+    EXPECT_EQ("", factorialDigitsMismatch("2 0 -1", {asWritten("1\n0\n"), "", 0}));
     EXPECT_NE("", factorialDigitsMismatch("2 0 -1", {"1\n0", "", 0}));
     EXPECT_NE("", nameEchoMismatch("a b\nc", {"Enter your nameEnter your name is a b\n", "", 0}));
 }

@@ -1,6 +1,7 @@
 // name-echo's memory does not grow with the line. Resident sizes are taken from the child's
 // whole life, which starts as a copy of this process, so this process holds nothing large: the
 // long line goes through files.
+#include "platform.hpp"
 #include "process.hpp"
 
 #include <chrono>
@@ -74,7 +75,10 @@ TEST(NameEchoConsoleMemory, EndlessLineDoesNotGrowMemory) {
     if (!residentSizeIsMeaningful) {
         GTEST_SKIP() << "resident sizes under AddressSanitizer are its own";
     }
-    Process process(program, {}, {.input = "/dev/zero", .output = "/dev/null"});
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no endless device like /dev/zero to read from";
+#endif
+    Process process(program, {}, {.input = "/dev/zero", .output = nullDevice});
     // Long enough to read gigabytes; a line held whole would be far past the bound by then.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const ProcessResult result = process.kill();

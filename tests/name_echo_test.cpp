@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, NameEchoConsole,
                                          echoes("  Ada \t Lovelace  \n", "  Ada \t Lovelace  "),
                                          echoes("first\nsecond\n", "first"),
                                          echoes("no final newline", "no final newline"),
-                                         echoes("windows\r\n", "windows\r"),
+                                         // Text mode reads \r\n as \n.
+                                         echoes("windows\r\n", textMode ? "windows" : "windows\r"),
                                          echoes("caf\xc3\xa9 \xff\xfe\n", "caf\xc3\xa9 \xff\xfe"),
                                          echoes("nul\0byte\n"s, "nul\0byte"s),
                                          echoes("\x1b[31mred\x1b[0m\n", "\x1b[31mred\x1b[0m")));

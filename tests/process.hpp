@@ -1,13 +1,21 @@
 // Runs a program as a child process with pipes on its standard streams, so that console tests
-// see exactly the bytes and the exit status that a user would.
+// see exactly the bytes and the exit status that a user would. process_posix.cpp and
+// process_windows.cpp implement it for the two kinds of system.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
+
+#if defined(_WIN32)
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#else
+#include <sys/types.h>
+#endif
 
 // AddressSanitizer maps shadow memory for every allocation it hands out, so resident sizes
 // measured under it say nothing about the program itself.
@@ -22,8 +30,8 @@ constexpr bool residentSizeIsMeaningful = true;
 struct ProcessResult {
     std::string out;
     std::string err;
-    int status = -1; // the exit status, or 128 + the signal that ended the child
-    long maxResidentKb = 0;
+    int status = -1;        // the exit status, or 128 + the signal that ended the child
+    long maxResidentKb = 0; // the peak resident size, on POSIX of the child's whole life
 };
 
 // Standard streams of the child that are not pipes to the test.
@@ -32,6 +40,8 @@ struct Redirections {
     std::string output{};     // a file to write standard output to, when not empty
     bool closeOutput = false; // start the child with standard output closed
     bool closeInput = false;  // start the child with standard input closed
+    // Standard output a pipe that nobody reads any more, so that every write fails.
+    bool brokenOutput = false;
 };
 
 class Process {
@@ -48,23 +58,33 @@ class Process {
     // timeout passes, and returns all the output collected so far.
     const std::string &awaitOutput(std::size_t size, std::chrono::milliseconds timeout);
     // True once the child has closed its standard output, normally by ending.
-    bool outputClosed() const {
-        return out_ < 0;
-    }
+    bool outputClosed();
     // Sends the rest of the input, closes it, and collects everything until the child ends.
     ProcessResult finish(std::string_view input = {});
     // Ends the child at once and returns what it wrote until then.
     ProcessResult kill();
 
   private:
-    void pump(std::string_view &pending, int timeoutMs);
     void closeInput();
     ProcessResult collect();
+
+#if defined(_WIN32)
+    void *process_ = nullptr; // the handles, as the HANDLE that they are
+    void *in_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread outReader_;
+    std::thread errReader_;
+    bool outClosed_ = false;
+    std::string outSeen_; // what awaitOutput returns, so that the readers may go on appending
+#else
+    void pump(std::string_view &pending, int timeoutMs);
 
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
     int err_ = -1;
+#endif
     ProcessResult result_;
 };
 

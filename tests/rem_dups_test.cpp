@@ -161,8 +161,9 @@ TEST(RemDupsConsoleMemory, CountTheInputDoesNotBackCostsNoMemory) {
     EXPECT_EQ("", result.out);
     // Where the system does not overcommit memory, the array is refused outright, which is
     // as good.
-    if (result.err != errorPrefix + "not enough memory for 2000000000 values\n") {
-        EXPECT_EQ(errorPrefix + "expected value 4 of 2000000000, found end of input\n", result.err);
+    if (result.err != asWritten(errorPrefix + "not enough memory for 2000000000 values\n")) {
+        EXPECT_EQ(asWritten(errorPrefix + "expected value 4 of 2000000000, found end of input\n"),
+                  result.err);
     }
     EXPECT_EQ(1, result.status);
     if (residentSizeIsMeaningful) {

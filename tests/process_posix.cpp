@@ -74,6 +74,11 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::array<int, 2> brokenOutput{-1, -1};
+    if (redirections.brokenOutput) {
+        brokenOutput = makePipe();
+        closeFd(brokenOutput[0]);
+    }
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
@@ -96,12 +101,16 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         if (redirections.closeInput) {
             close(STDIN_FILENO);
         }
+        if (brokenOutput[1] >= 0) {
+            dup2(brokenOutput[1], STDOUT_FILENO);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    closeFd(brokenOutput[1]);
     in_ = in[1];
     out_ = out[0];
     err_ = err[0];
@@ -169,6 +178,10 @@ const std::string &Process::awaitOutput(std::size_t size, std::chrono::milliseco
         pump(nothing, 10);
     }
     return result_.out;
+}
+
+bool Process::outputClosed() {
+    return out_ < 0;
 }
 
 void Process::closeInput() {
