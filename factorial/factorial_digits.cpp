@@ -20,13 +20,18 @@
 // a whole number (1430841730 is the closest), so it must be known to far better than a double's
 // 4e-6 spacing at that size.
 //
-// The fast path, digitsByFastSum, adds the doubles log10(i) with Neumaier compensation, so the
-// additions lose nothing that matters and the only error left is that of each log10. It assumes
-// that the platform's log10 is within 4 ulp of the true value for 2 <= i < 2^31 (glibc
-// documents 2 ulp; other common libraries are below 1), that is within 2^-47, as every term is
-// below 16. That bounds the whole sum by n * 2^-47, about 1.5e-5 at n = INT_MAX, plus 1e-11 for
-// the roundings of the compensation itself. When the sum is further than that from a whole
-// number its floor is certain; otherwise digitsFromLogSum declines.
+// The fast path, digitsByFastSum, adds the doubles log10(i) with Neumaier compensation: the
+// rounding error of each addition is recovered exactly and added to a separate compensation, so
+// the additions lose almost nothing and the error left is that of each log10. It assumes that
+// the platform's log10 is within 4 ulp of the true value for 2 <= i < 2^31 (glibc documents
+// 2 ulp; other common libraries are below 1), that is within 2^-47, as every term is below 16:
+// n * 2^-47 in all, about 1.5e-5 at n = INT_MAX. The compensation's own additions round too, each
+// by at most 2^-53 of its magnitude, so the sum keeps the largest magnitude it reached, M, and
+// they add at most n * M * 2^-53; M stays below 0.0084 for every n below 2^31 (about 2e-9 in
+// all). fastSumBound adds both, and 1e-11 for the last roundings. When the sum is further than
+// that from a whole number its floor is certain; otherwise digitsFromLogSum declines. Measured
+// over the whole range, the sum's actual error never exceeds 0.0023 of that bound
+// (docs/factorial-verify.md).
 //
 // Only then, a few times in 10^5 near the top of the range, digitsByStirling decides, at the
 // cost of a few hundred operations whatever n is. It evaluates the same sum in closed form, as
@@ -47,15 +52,49 @@
 static_assert(std::numeric_limits<double>::is_iec559, "the error bounds assume IEEE doubles");
 static_assert(FLT_EVAL_METHOD == 0, "the error-free sums need doubles rounded to double");
 
-// Returns floor(log10 n!) + 1 from a compensated sum of log10 i for i = 2..n, or 0 when the sum
-// lies within its error bound of a whole number, on either side, so that its floor is uncertain.
-long long digitsFromLogSum(int n, double sum, double compensation) {
+// A compensated sum of log10 i for i = 2 up to some n: the rounded sum, the rounding errors that
+// it dropped, added up, and the largest magnitude that this compensation reached on the way.
+struct LogSum {
+    double sum = 0.0;
+    double compensation = 0.0;
+    double largestCompensation = 0.0;
+};
+
+// Adds log10 i to the sum, recovering the low-order bits that rounding drops from the smaller
+// addend exactly: only the addition to the compensation itself rounds.
+void addLog10(LogSum &total, long long i) {
+    const double term = std::log10(static_cast<double>(i));
+    const double next = total.sum + term;
+    total.compensation += total.sum >= term ? (total.sum - next) + term : (term - next) + total.sum;
+    total.largestCompensation = std::max(total.largestCompensation, std::fabs(total.compensation));
+    total.sum = next;
+}
+
+// Returns the compensated sum of log10 i for i = 2..n; for n below 2 it is empty.
+LogSum logSumTo(int n) {
+    LogSum total;
+    for (long long i = 2; i <= n; ++i) {
+        addLog10(total, i);
+    }
+    return total;
+}
+
+// Returns how far the compensated sum up to n may lie from log10 n!: n - 1 terms each within
+// 2^-47, n - 2 roundings of the compensation each within 2^-53 of its magnitude, and 1e-11 for
+// the roundings of this bound and of the sum's fraction, far more than they can come to.
+double fastSumBound(int n, double largestCompensation) {
+    return static_cast<double>(n) * (0x1p-47 + largestCompensation * 0x1p-53) + 1e-11;
+}
+
+// Returns floor(log10 n!) + 1 from the compensated sum up to n, or 0 when the sum lies within its
+// error bound of a whole number, on either side, so that its floor is uncertain.
+long long digitsFromLogSum(int n, const LogSum &total) {
     // The fraction of a double is exact, so only the compensation's rounding is added here.
-    const double whole = std::floor(sum);
-    const double fraction = (sum - whole) + compensation;
+    const double whole = std::floor(total.sum);
+    const double fraction = (total.sum - whole) + total.compensation;
     const double carry = std::floor(fraction);
     const double rest = fraction - carry;
-    const double bound = static_cast<double>(n) * 0x1p-47 + 1e-11;
+    const double bound = fastSumBound(n, total.largestCompensation);
     if (rest < bound || 1.0 - rest < bound) {
         return 0;
     }
@@ -65,16 +104,7 @@ long long digitsFromLogSum(int n, double sum, double compensation) {
 // Returns the digit count of n! for n >= 2 from a compensated double sum, or 0 when the sum lies
 // too close to a whole number for its error bound to decide.
 long long digitsByFastSum(int n) {
-    double sum = 0.0;
-    double compensation = 0.0;
-    for (long long i = 2; i <= n; ++i) {
-        const double term = std::log10(static_cast<double>(i));
-        const double next = sum + term;
-        // Recover the low-order bits that rounding dropped from the smaller addend.
-        compensation += sum >= term ? (sum - next) + term : (term - next) + sum;
-        sum = next;
-    }
-    return digitsFromLogSum(n, sum, compensation);
+    return digitsFromLogSum(n, logSumTo(n));
 }
 
 // The unevaluated sum hi + lo, with lo below half an ulp of hi: about 106 bits of precision.

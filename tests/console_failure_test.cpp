@@ -73,6 +73,17 @@ TEST(WriteFailureTiming, FactorialDigitsStopsAtTheFirstFailedAnswer) {
     EXPECT_LT(elapsed, std::chrono::seconds(3));
 }
 
+// A prompt that cannot be written ends the run before the read: the read would fail too, and a
+// program that read first would report that instead.
+TEST(WriteFailureOrder, NameEchoReportsItsPromptBeforeReading) {
+    Redirections neither = unwritableOutput.redirections;
+    neither.input = unreadableInput.redirections.input;
+    const ProcessResult result = runProcess(pathOf("name-echo"), "", {}, neither);
+    expectReasonLine("name-echo: cannot write standard output", unwritableOutput.reason,
+                     result.err);
+    EXPECT_EQ(1, result.status);
+}
+
 namespace {
 
 struct ReadingProgram {

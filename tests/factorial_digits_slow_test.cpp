@@ -4,6 +4,7 @@
 #include "console.hpp"
 #include "factorial_known_counts.hpp"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -28,6 +29,13 @@ TEST_P(FactorialDigitsKnownCount, FastSumIsRightOrDeclines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeRange, FactorialDigitsKnownCount, testing::ValuesIn(knownCounts));
+
+// The one count at the top of the range, run apart from the rest under the sanitizers: the sum's
+// index passes INT_MAX there, and an index that overflowed would be undefined behaviour that only
+// they can see.
+TEST(FactorialDigitsTop, FastSumAtIntMax) {
+    EXPECT_EQ(19107526489LL, digitsByFastSum(INT_MAX));
+}
 
 namespace {
 

@@ -17,7 +17,12 @@
 
 long long digitsInFactorial(int n);
 long long digitsByFastSum(int n);
-long long digitsFromLogSum(int n, double sum, double compensation);
+struct LogSum {
+    double sum = 0.0;
+    double compensation = 0.0;
+    double largestCompensation = 0.0;
+};
+long long digitsFromLogSum(int n, const LogSum &total);
 long long digitsByStirling(int n);
 
 struct DoubleDouble {
@@ -131,13 +136,13 @@ namespace {
 // decline.
 struct LogSumCase {
     int n;
-    double sum;
-    double compensation;
+    LogSum total;
     long long digits;
 };
 
 void PrintTo(const LogSumCase &c, std::ostream *os) {
-    *os << "n = " << c.n << ", " << c.sum << " + " << c.compensation;
+    *os << "n = " << c.n << ", " << c.total.sum << " + " << c.total.compensation << ", largest "
+        << c.total.largestCompensation;
 }
 
 class FactorialDigitsLogSum : public testing::TestWithParam<LogSumCase> {};
@@ -146,30 +151,38 @@ class FactorialDigitsLogSum : public testing::TestWithParam<LogSumCase> {};
 
 TEST_P(FactorialDigitsLogSum, CountsOrDeclines) {
     const LogSumCase &c = GetParam();
-    EXPECT_EQ(c.digits, digitsFromLogSum(c.n, c.sum, c.compensation));
+    EXPECT_EQ(c.digits, digitsFromLogSum(c.n, c.total));
 }
 
 // Far from a whole number the floor is taken of the sum and its compensation together, which
 // may carry into the whole part either way.
 INSTANTIATE_TEST_SUITE_P(Decides, FactorialDigitsLogSum,
-                         testing::Values(LogSumCase{1000, 2567.5, 0.0, 2568},
-                                         LogSumCase{1000, 2567.75, 0.5, 2569},
-                                         LogSumCase{1000, 2567.25, -0.5, 2567},
-                                         LogSumCase{INT_MAX, 19107526488.5, 0.0, 19107526489}));
+                         testing::Values(LogSumCase{1000, {2567.5, 0.0, 0.0}, 2568},
+                                         LogSumCase{1000, {2567.75, 0.5, 0.5}, 2569},
+                                         LogSumCase{1000, {2567.25, -0.5, 0.5}, 2567},
+                                         LogSumCase{
+                                             INT_MAX, {19107526488.5, 0.0, 0.0}, 19107526489}));
 
-// The error bound is n * 2^-47 + 1e-11: 1.7e-11 at n = 1000 and 1.5e-5 at INT_MAX. A sum just
-// inside it, on either side of a whole number or on one, must decline; one just outside decides.
-INSTANTIATE_TEST_SUITE_P(Bound, FactorialDigitsLogSum,
-                         testing::Values(LogSumCase{1000, 2567.0, 0.0, 0},
-                                         LogSumCase{1000, 2567.0, 1.2e-11, 0},
-                                         LogSumCase{1000, 2567.0, -1.2e-11, 0},
-                                         LogSumCase{1000, 2567.0, 2.5e-11, 2568},
-                                         LogSumCase{1000, 2567.0, -2.5e-11, 2567},
-                                         LogSumCase{INT_MAX, 19107526488.0, 0.0, 0},
-                                         LogSumCase{INT_MAX, 19107526488.0, 1.2e-5, 0},
-                                         LogSumCase{INT_MAX, 19107526488.0, -1.2e-5, 0},
-                                         LogSumCase{INT_MAX, 19107526488.0, 2e-5, 19107526489},
-                                         LogSumCase{INT_MAX, 19107526488.0, -2e-5, 19107526488}));
+// The error bound is n * (2^-47 + M * 2^-53) + 1e-11 for a largest compensation M: with M small,
+// 1.7e-11 at n = 1000 and 1.53e-5 at INT_MAX. A sum just inside it, on either side of a whole
+// number or on one, must decline; one just outside decides. At INT_MAX a largest compensation of
+// 0.5 widens it by 1.2e-7, which turns the last two rows' decisions into declines.
+INSTANTIATE_TEST_SUITE_P(
+    Bound, FactorialDigitsLogSum,
+    testing::Values(LogSumCase{1000, {2567.0, 0.0, 0.0}, 0},
+                    LogSumCase{1000, {2567.0, 1.2e-11, 1.2e-11}, 0},
+                    LogSumCase{1000, {2567.0, -1.2e-11, 1.2e-11}, 0},
+                    LogSumCase{1000, {2567.0, 2.5e-11, 2.5e-11}, 2568},
+                    LogSumCase{1000, {2567.0, -2.5e-11, 2.5e-11}, 2567},
+                    LogSumCase{INT_MAX, {19107526488.0, 0.0, 0.0}, 0},
+                    LogSumCase{INT_MAX, {19107526488.0, 1.2e-5, 1.2e-5}, 0},
+                    LogSumCase{INT_MAX, {19107526488.0, -1.2e-5, 1.2e-5}, 0},
+                    LogSumCase{INT_MAX, {19107526488.0, 2e-5, 2e-5}, 19107526489},
+                    LogSumCase{INT_MAX, {19107526488.0, -2e-5, 2e-5}, 19107526488},
+                    LogSumCase{INT_MAX, {19107526488.0, 1.53e-5, 1.53e-5}, 19107526489},
+                    LogSumCase{INT_MAX, {19107526488.0, -1.53e-5, 1.53e-5}, 19107526488},
+                    LogSumCase{INT_MAX, {19107526488.0, 1.53e-5, 0.5}, 0},
+                    LogSumCase{INT_MAX, {19107526488.0, -1.53e-5, 0.5}, 0}));
 
 namespace {
 
