@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws one chart per operation, time per element against size, next to its counterpart.
 
-Usage: bench/plot.py results.json docs/
+Usage: bench/plot.py results.json FOLDER
 Reads Google Benchmark JSON output (--benchmark_out=results.json --benchmark_out_format=json)
-and writes <operation>.png into the given folder with gnuplot.
+and writes <operation>.png into FOLDER, made if need be, with gnuplot.
 """
 import json
 import os
@@ -28,46 +28,78 @@ PAIRS = [
 ]
 
 
-def series(results, prefix):
+def parse(name):
+    """The benchmark's base name and its arguments: the size, and named ones such as present:1.
+
+    Run settings that Google Benchmark appends (iterations:1, repeats:3, manual_time, ...) are
+    not arguments and are dropped.
+    """
+    base, *parts = name.split("/")
+    arguments = {}
+    for part in parts:
+        key, colon, value = part.partition(":")
+        if part.isdigit():
+            arguments["size"] = part
+        elif colon and key not in ("iterations", "repeats", "threads", "min_time"):
+            arguments[key] = value
+    return base, arguments
+
+
+def series(results, wanted):
     """(size, nanoseconds per element or per search) for every size of one benchmark.
 
-    Uses the median when the run was repeated, and the single result otherwise.
+    `wanted` is a base name, with named arguments after it that must match (lastOccurBench/
+    present:1). Uses the median where the run was repeated with aggregates, the median of the
+    repetitions where it was repeated without, and the single result otherwise.
     """
-    points = []
+    wanted_base, wanted_arguments = parse(wanted)
+    medians = {}
+    repetitions = {}
     for run in results["benchmarks"]:
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+        base, arguments = parse(run.get("run_name", run["name"]))
+        if base != wanted_base:
             continue
-        base, _, args = run.get("run_name", run["name"]).partition("/")
-        args = args.replace("/manual_time", "")
-        if "/present:" in prefix:
-            wanted, _, present = prefix.partition("/present:")
-            size_text, _, rest = args.partition("/")
-            if base != wanted or rest != "present:" + present:
-                continue
-            size = int(size_text.split(":")[1])
-        else:
-            if base != prefix:
-                continue
-            size = int(args)
+        if any(arguments.get(key) != value for key, value in wanted_arguments.items()):
+            continue
+        size = int(arguments.get("size", "0"))
         if "bytes_per_second" in run:
             per_item = sizeof_int * 1e9 / run["bytes_per_second"]
         else:
             per_item = 1e9 / run["items_per_second"]
-        points.append((size, per_item))
-    return sorted(points)
+        if run.get("run_type") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                medians[size] = per_item
+        else:
+            repetitions.setdefault(size, []).append(per_item)
+    for size, values in repetitions.items():
+        values.sort()
+        medians.setdefault(size, values[len(values) // 2])
+    return sorted(medians.items())
 
 
 def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: bench/plot.py results.json FOLDER")
     results = json.load(open(sys.argv[1]))
     out_dir = sys.argv[2]
+    # Every series is read before any chart is drawn, so that a result file without them
+    # leaves the charts already in the folder as they were.
+    charts = []
     for chart, ours, theirs, our_label, label in PAIRS:
+        data = [series(results, key) for key in (ours, theirs)]
+        for key, points in zip((ours, theirs), data):
+            if not points:
+                sys.exit("bench/plot.py: no results for %s in %s" % (key, sys.argv[1]))
+        charts.append((chart, data, our_label, label))
+    os.makedirs(out_dir, exist_ok=True)
+    for chart, data, our_label, label in charts:
         with tempfile.TemporaryDirectory() as work:
             files = []
-            for key in (ours, theirs):
-                path = os.path.join(work, key.replace("/", "_") + ".dat")
-                with open(path, "w") as data:
-                    for size, ns in series(results, key):
-                        data.write("%d %g\n" % (size, ns))
+            for index, points in enumerate(data):
+                path = os.path.join(work, "%d.dat" % index)
+                with open(path, "w") as out:
+                    for size, ns in points:
+                        out.write("%d %g\n" % (size, ns))
                 files.append(path)
             base = 10 if chart == "factorial-digits" else 2
             unit = "ns per search" if chart.startswith("last-occur") else \

@@ -27,10 +27,10 @@
 // 2 ulp; other common libraries are below 1), that is within 2^-47, as every term is below 16:
 // n * 2^-47 in all, about 1.5e-5 at n = INT_MAX. The compensation's own additions round too, each
 // by at most 2^-53 of its magnitude, so the sum keeps the largest magnitude it reached, M, and
-// they add at most n * M * 2^-53; M stays below 0.0084 for every n below 2^31 (about 2e-9 in
-// all). fastSumBound adds both, and 1e-11 for the last roundings. When the sum is further than
+// they add at most n * M * 2^-53: about 2e-9 at INT_MAX, where M is 0.0083 with glibc's log10.
+// fastSumBound adds both, and 1e-11 for the last roundings. When the sum is further than
 // that from a whole number its floor is certain; otherwise digitsFromLogSum declines. Measured
-// over the whole range, the sum's actual error never exceeds 0.0023 of that bound
+// over the whole range, the sum's actual error never exceeds 0.0014 of that bound
 // (docs/factorial-verify.md).
 //
 // Only then, a few times in 10^5 near the top of the range, digitsByStirling decides, at the

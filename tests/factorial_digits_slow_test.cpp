@@ -2,13 +2,12 @@
 // arbitrary-precision arithmetic, including the n whose log10 n! lies closest to a whole number,
 // and a console case past the int limit. Each case takes seconds.
 #include "console.hpp"
+#include "factorial_digits.hpp"
 #include "factorial_known_counts.hpp"
 
 #include <climits>
 #include <gtest/gtest.h>
 #include <string>
-
-long long digitsByFastSum(int n);
 
 namespace {
 

@@ -4,6 +4,7 @@
 // behaviour.
 #include "console.hpp"
 #include "console_model.hpp"
+#include "factorial_digits.hpp"
 #include "factorial_known_counts.hpp"
 #include "process.hpp"
 
@@ -14,22 +15,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-long long digitsInFactorial(int n);
-long long digitsByFastSum(int n);
-struct LogSum {
-    double sum = 0.0;
-    double compensation = 0.0;
-    double largestCompensation = 0.0;
-};
-long long digitsFromLogSum(int n, const LogSum &total);
-long long digitsByStirling(int n);
-
-struct DoubleDouble {
-    double hi;
-    double lo;
-};
-DoubleDouble log10Factorial(int n);
 
 namespace {
 

@@ -12,6 +12,8 @@
 //   checked N n from FROM to TO: D declines, M mismatches, largest error R of the bound at n = K
 // Exits with 1 on any mismatch. The whole range takes about 100 CPU-minutes: the fallback's
 // 0.6 microseconds at each of 2^31 n, and the sums.
+#include "factorial_digits.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,23 +31,6 @@
 #else
 #include <unistd.h>
 #endif
-
-struct LogSum {
-    double sum = 0.0;
-    double compensation = 0.0;
-    double largestCompensation = 0.0;
-};
-void addLog10(LogSum &total, long long i);
-LogSum logSumTo(int n);
-double fastSumBound(int n, double largestCompensation);
-long long digitsFromLogSum(int n, const LogSum &total);
-long long digitsByStirling(int n);
-
-struct DoubleDouble {
-    double hi;
-    double lo;
-};
-DoubleDouble log10Factorial(int n);
 
 namespace {
 
