@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,8 +110,13 @@ bool stderrIsTerminal() {
 #endif
 }
 
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 bool sameBits(const LogSum &a, const LogSum &b) {
-    return std::memcmp(&a, &b, sizeof(LogSum)) == 0;
+    return sameBits(a.sum, b.sum) && sameBits(a.compensation, b.compensation) &&
+           sameBits(a.largestCompensation, b.largestCompensation);
 }
 
 long long parseN(const char *text) {
@@ -159,6 +166,7 @@ int main(int argc, char *argv[]) {
     std::atomic<long long> done{0};
     std::atomic<long long> finished{0};
     std::vector<std::thread> workers;
+    workers.reserve(chunks.size());
     for (Chunk &chunk : chunks) {
         workers.emplace_back([&chunk, &done, &finished] {
             chunk.start = logSumTo(static_cast<int>(chunk.first - 1));
