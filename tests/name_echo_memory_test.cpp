@@ -4,22 +4,29 @@
 #include "platform.hpp"
 #include "process.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
 
 const std::string program = std::string(PROGRAM_DIR) + "/name-echo";
 
-// The byte at position i of a line with no repeat shorter than 89 bytes, so that a piece lost,
-// doubled or reordered shows.
-char lineByte(std::size_t i) {
-    return static_cast<char>('!' + i % 89);
+// A block of the long line, which repeats it: its period of 89 bytes divides neither the
+// program's pieces nor the block, so that a piece lost, doubled or reordered shows.
+std::string lineBlock() {
+    constexpr std::size_t period = 89;
+    std::string block(period * 736, ' ');
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<char>('!' + i % period);
+    }
+    return block;
 }
 
 std::filesystem::path scratchFile(const std::string &name) {
@@ -34,17 +41,13 @@ TEST(NameEchoConsoleMemory, LongLineIsEchoedExactlyInBoundedMemory) {
     constexpr std::size_t length = 300 << 20;
     const std::filesystem::path input = scratchFile("input");
     const std::filesystem::path output = scratchFile("output");
+    const std::string block = lineBlock();
     {
         std::ofstream file(input, std::ios::binary);
-        std::string piece;
-        for (std::size_t i = 0; i < length; ++i) {
-            piece += lineByte(i);
-            if (piece.size() == 1 << 16) {
-                file << piece;
-                piece.clear();
-            }
+        for (std::size_t written = 0; written < length; written += block.size()) {
+            file << std::string_view(block).substr(0, length - written);
         }
-        file << piece << "\nrest";
+        file << "\nrest";
     }
     std::ofstream(output, std::ios::binary).close();
     const ProcessResult result =
@@ -61,10 +64,23 @@ TEST(NameEchoConsoleMemory, LongLineIsEchoedExactlyInBoundedMemory) {
     std::string start(heading.size(), '\0');
     echoed.read(start.data(), static_cast<std::streamsize>(start.size()));
     EXPECT_EQ(heading, start);
+    // Compared a block at a time, which keeps this process small and fast under an emulator.
     std::size_t firstWrong = 0;
-    for (char byte = 0; firstWrong < length && echoed.get(byte) && byte == lineByte(firstWrong);) {
-        ++firstWrong;
+    std::string got(block.size(), '\0');
+    while (firstWrong < length) {
+        echoed.read(got.data(), static_cast<std::streamsize>(block.size()));
+        const auto size = static_cast<std::size_t>(echoed.gcount());
+        const std::size_t same = static_cast<std::size_t>(
+            std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(size),
+                          block.begin())
+                .first -
+            got.begin());
+        firstWrong += same;
+        if (same < size || size < block.size()) {
+            break;
+        }
     }
+    firstWrong = std::min(firstWrong, length);
     EXPECT_EQ(length, firstWrong) << "the first byte that differs";
     echoed.close();
     std::filesystem::remove(input);
