@@ -14,4 +14,9 @@ if [ ! -e "$prefix/ready" ]; then
         /usr/lib/wine/wineserver -w
         touch "$WINEPREFIX/ready"'
 fi
+# wine starts its server on first use, with the standard streams of the program that needed it,
+# and the server outlives the program by a few seconds; whoever reads those streams, CTest for
+# one, would wait for it. Started here first, with none, it leaves them alone; when one is
+# already running this returns at once.
+/usr/lib/wine/wineserver </dev/null >/dev/null 2>&1
 exec /usr/lib/wine/wine64 "$@"

@@ -103,59 +103,70 @@ void readAll(HANDLE pipe, std::string &into, bool *closed, std::mutex &mutex,
 
 Process::Process(const std::string &path, const std::vector<std::string> &args,
                  const Redirections &redirections) {
-    Pipe in = makePipe(true);
-    Pipe out = makePipe(false);
-    Pipe err = makePipe(false);
-    HANDLE childIn = in.read;
-    HANDLE childOut = out.write;
-    // Handles for the child only, closed here once it has started.
-    std::vector<HANDLE> childOnly;
-    if (!redirections.input.empty()) {
-        childIn = openInherited(redirections.input, GENERIC_READ);
-        childOnly.push_back(childIn);
-    }
-    if (redirections.closeInput) {
-        childIn = nullptr;
-    }
-    if (!redirections.output.empty()) {
-        childOut = openInherited(redirections.output, GENERIC_WRITE);
-        childOnly.push_back(childOut);
-    }
-    if (redirections.closeOutput) {
-        childOut = nullptr;
-    }
-    if (redirections.brokenOutput) {
-        Pipe broken = makePipe(false);
-        closeHandle(broken.read);
-        SetHandleInformation(broken.write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        childOut = broken.write;
-        childOnly.push_back(childOut);
-    }
-
     std::string commandLine = quotedWord(nativePath(path));
     for (const std::string &arg : args) {
         commandLine += " " + quotedWord(arg);
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childIn;
-    startup.hStdOutput = childOut;
-    startup.hStdError = err.write;
     PROCESS_INFORMATION started{};
-    const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                   nullptr, &startup, &started);
-    closeHandle(in.read);
-    closeHandle(out.write);
-    closeHandle(err.write);
-    for (HANDLE &h : childOnly) {
-        closeHandle(h);
-    }
-    if (ok == 0) {
+    Pipe in;
+    Pipe out;
+    Pipe err;
+    // wine fails a start now and then with ERROR_INTERNAL_ERROR when the machine is busy, before
+    // the child has run; each try has pipes of its own, so nothing of a failed one carries over.
+    for (int attempt = 1;; ++attempt) {
+        in = makePipe(true);
+        out = makePipe(false);
+        err = makePipe(false);
+        HANDLE childIn = in.read;
+        HANDLE childOut = out.write;
+        // Handles for the child only, closed here once it has started.
+        std::vector<HANDLE> childOnly;
+        if (!redirections.input.empty()) {
+            childIn = openInherited(redirections.input, GENERIC_READ);
+            childOnly.push_back(childIn);
+        }
+        if (redirections.closeInput) {
+            childIn = nullptr;
+        }
+        if (!redirections.output.empty()) {
+            childOut = openInherited(redirections.output, GENERIC_WRITE);
+            childOnly.push_back(childOut);
+        }
+        if (redirections.closeOutput) {
+            childOut = nullptr;
+        }
+        if (redirections.brokenOutput) {
+            Pipe broken = makePipe(false);
+            closeHandle(broken.read);
+            SetHandleInformation(broken.write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+            childOut = broken.write;
+            childOnly.push_back(childOut);
+        }
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = err.write;
+        const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                       nullptr, nullptr, &startup, &started);
+        const DWORD error = GetLastError();
+        closeHandle(in.read);
+        closeHandle(out.write);
+        closeHandle(err.write);
+        for (HANDLE &h : childOnly) {
+            closeHandle(h);
+        }
+        if (ok != 0) {
+            break;
+        }
         closeHandle(in.write);
         closeHandle(out.read);
         closeHandle(err.read);
-        throw std::runtime_error("CreateProcess failed for " + path);
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            throw std::runtime_error("CreateProcess failed for " + path + " with error " +
+                                     std::to_string(error));
+        }
     }
     CloseHandle(started.hThread);
     process_ = started.hProcess;
