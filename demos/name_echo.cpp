@@ -73,12 +73,12 @@ int main() try {
             std::cout << "Enter your name is ";
         }
         std::cout.write(piece.data(), length);
-        // A library may turn memory that ran out inside a read into a failed read; malloc
-        // leaves ENOMEM behind then.
-        if (failed && errno == ENOMEM) {
-            return outOfMemory();
-        }
         if (failed) {
+            // A library may turn memory that ran out inside a read into a failed read; malloc
+            // leaves ENOMEM behind then.
+            if (errno == ENOMEM) {
+                return outOfMemory();
+            }
             // What was read before the error is echoed first, as cat does.
             const std::string why = reason();
             if (!flushOutput()) {
