@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <string>
@@ -46,6 +48,14 @@ int outOfMemory() {
     return 1;
 }
 
+// Ends the run with the memory line where even std::bad_alloc cannot be thrown: when memory is
+// short from the start, the library has no room left to build the exception. Nothing else in
+// this program reaches terminate, so the line is the true one.
+[[noreturn]] void outOfMemoryAtTerminate() noexcept {
+    outOfMemory();
+    std::_Exit(1);
+}
+
 // Flushes standard output and returns whether all that was written to it got there; if not,
 // reports why on standard error.
 bool flushOutput() {
@@ -60,6 +70,7 @@ bool flushOutput() {
 } // namespace
 
 int main() try {
+    std::set_terminate(outOfMemoryAtTerminate);
     const int values[] = {5, 10, 20, 6, 3, 8};
     const int count = 6;
     std::cout << maxEvenOdd(values, count);

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -72,6 +74,14 @@ int outOfMemory() {
     return 1;
 }
 
+// Ends the run with the memory line where even std::bad_alloc cannot be thrown: when memory is
+// short from the start, the library has no room left to build the exception. Nothing else in
+// this program reaches terminate, so the line is the true one.
+[[noreturn]] void outOfMemoryAtTerminate() noexcept {
+    outOfMemory();
+    std::_Exit(1);
+}
+
 // Whether reading stopped on an error rather than at the end of the input: some standard
 // libraries mark the stream bad, others only set the error indicator of the C stream below it.
 bool readFailed() {
@@ -109,7 +119,9 @@ std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
     if (const std::istream::sentry atNumber(std::cin); atNumber) {
         const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
         int value = 0;
-        if (std::cin >> value) {
+        // A read error can also end a number, and the extraction then succeeds with the digits
+        // read before it; only the error indicator tells that the number may go on.
+        if (std::cin >> value && !readFailed()) {
             return value;
         }
         if (!readFailed()) {
@@ -149,6 +161,7 @@ bool flushOutput() {
 } // namespace
 
 int main() try {
+    std::set_terminate(outOfMemoryAtTerminate);
     std::ios::sync_with_stdio(false);
 
     const std::optional<int> count = readInt("the count");
@@ -164,7 +177,8 @@ int main() try {
     // arrive, so a count that the input does not back costs no memory before it is reported.
     const std::unique_ptr<int[]> storage(new (std::nothrow) int[static_cast<std::size_t>(*count)]);
     if (!storage) {
-        std::cerr << programName << ": not enough memory for " << *count << " values\n";
+        std::cerr << programName << ": not enough memory for " << *count
+                  << (*count == 1 ? " value\n" : " values\n");
         return 1;
     }
     int *const values = storage.get();

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <string>
@@ -26,6 +28,14 @@ int outOfMemory() {
     return 1;
 }
 
+// Ends the run with the memory line where even std::bad_alloc cannot be thrown: when memory is
+// short from the start, the library has no room left to build the exception. Nothing else in
+// this program reaches terminate, so the line is the true one.
+[[noreturn]] void outOfMemoryAtTerminate() noexcept {
+    outOfMemory();
+    std::_Exit(1);
+}
+
 // Whether reading stopped on an error rather than at the end of the input: some standard
 // libraries mark the stream bad, others only set the error indicator of the C stream below it.
 bool readFailed() {
@@ -46,6 +56,7 @@ bool flushOutput() {
 } // namespace
 
 int main() try {
+    std::set_terminate(outOfMemoryAtTerminate);
     std::ios::sync_with_stdio(false);
     // The line is read and echoed a piece at a time, so a line of any length costs the same
     // memory; getline stores a NUL after each piece, hence the extra byte.

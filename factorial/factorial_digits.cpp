@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -279,6 +281,14 @@ int outOfMemory() {
     return 1;
 }
 
+// Ends the run with the memory line where even std::bad_alloc cannot be thrown: when memory is
+// short from the start, the library has no room left to build the exception. Nothing else in
+// this program reaches terminate, so the line is the true one.
+[[noreturn]] void outOfMemoryAtTerminate() noexcept {
+    outOfMemory();
+    std::_Exit(1);
+}
+
 // Whether reading stopped on an error rather than at the end of the input: some standard
 // libraries mark the stream bad, others only set the error indicator of the C stream below it.
 bool readFailed() {
@@ -316,7 +326,9 @@ std::optional<int> readInt(const char *what, int number = 0, int of = 0) {
     if (const std::istream::sentry atNumber(std::cin); atNumber) {
         const auto first = static_cast<char>(std::cin.rdbuf()->sgetc());
         int value = 0;
-        if (std::cin >> value) {
+        // A read error can also end a number, and the extraction then succeeds with the digits
+        // read before it; only the error indicator tells that the number may go on.
+        if (std::cin >> value && !readFailed()) {
             return value;
         }
         if (!readFailed()) {
@@ -356,6 +368,7 @@ bool flushOutput() {
 } // namespace
 
 int main() try {
+    std::set_terminate(outOfMemoryAtTerminate);
     std::ios::sync_with_stdio(false);
 
     const std::optional<int> cases = readInt("the number of cases");

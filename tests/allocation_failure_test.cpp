@@ -24,6 +24,8 @@ struct MemoryCase {
     std::string out;
     std::string err;
     int status = 0;
+    // The line that refuses the array, for a program that reads a count of values.
+    std::string arrayLine{};
 };
 
 void PrintTo(const MemoryCase &c, std::ostream *os) {
@@ -58,14 +60,10 @@ long allocationsMade(const MemoryCase &c) {
     return std::stol(result.err.substr(at + marker.size()));
 }
 
-bool isMemoryLine(const std::string &program, const std::string &err) {
-    const std::string line = program + ": not enough memory";
-    if (err == asWritten(line + "\n")) {
-        return true;
-    }
-    // The array's own refusal names the count it could not hold.
-    const std::string forValues = line + " for ";
-    return err.starts_with(forValues) && err.ends_with(asWritten(" values\n"));
+// The fixed memory line, or the array's own refusal, which names the count it could not hold.
+bool isMemoryLine(const MemoryCase &c, const std::string &err) {
+    return err == asWritten(c.program + ": not enough memory\n") ||
+           (!c.arrayLine.empty() && err == asWritten(c.arrayLine + "\n"));
 }
 
 using Mode = std::string;
@@ -83,7 +81,7 @@ TEST_P(AllocationFailure, GivesTheNormalOutcomeOrTheMemoryLine) {
     for (long k = 1; k <= made; ++k) {
         SCOPED_TRACE(mode + " " + std::to_string(k) + " of " + std::to_string(made));
         const ProcessResult result = runFailing(c, {mode, std::to_string(k)});
-        if (result.status == 1 && isMemoryLine(c.program, result.err)) {
+        if (result.status == 1 && isMemoryLine(c, result.err)) {
             // What was written before memory ran out stays, and nothing after it.
             EXPECT_TRUE(asWritten(c.out).starts_with(result.out))
                 << testing::PrintToString(result.out);
@@ -100,17 +98,28 @@ namespace {
 // left-rotate, max-even-odd and string-walk allocate nothing on a valid run, so they only fail, on
 // output that cannot be written, whose reason is a string built at run time.
 const MemoryCase memoryCases[] = {
-    {"rem-dups", "valid", "4 1 1 2 3", nullptr, "31 2 3 3 ", "", 0},
+    {"rem-dups", "valid", "4 1 1 2 3", nullptr, "31 2 3 3 ", "", 0,
+     "rem-dups: not enough memory for 4 values"},
+    {"rem-dups", "one", "1 5", nullptr, "15 ", "", 0, "rem-dups: not enough memory for 1 value"},
     {"rem-dups", "bad", "2 1 \x1b[31m", nullptr, "",
-     "rem-dups: expected value 2 of 2, found \"\\x1b[31m\"\n", 1},
-    {"last-occur", "valid", "3 1 2 2 2", nullptr, "Enter the element you want to search:2", "", 0},
+     "rem-dups: expected value 2 of 2, found \"\\x1b[31m\"\n", 1,
+     "rem-dups: not enough memory for 2 values"},
+    // Reporting a read error can allocate too: the library's own report of it, and the reason.
+    {"rem-dups", "unreadable", "", &unreadableInput, "", "rem-dups: cannot read standard input", 1},
+    {"last-occur", "valid", "3 1 2 2 2", nullptr, "Enter the element you want to search:2", "", 0,
+     "last-occur: not enough memory for 3 values"},
     {"last-occur", "bad", "2 1 2 k" + std::string(40, 'y'), nullptr,
      "Enter the element you want to search:",
-     "last-occur: expected the key, found \"k" + std::string(31, 'y') + "\"...\n", 1},
+     "last-occur: expected the key, found \"k" + std::string(31, 'y') + "\"...\n", 1,
+     "last-occur: not enough memory for 2 values"},
+    {"last-occur", "unreadable", "", &unreadableInput, "", "last-occur: cannot read standard input",
+     1},
     {"factorial-digits", "valid", "2 5 1000", nullptr, "3\n2568\n", "", 0},
     {"factorial-digits", "bad", "2 5 -" + std::string(40, 'x'), nullptr, "3\n",
      "factorial-digits: expected n for case 2 of 2, found \"-" + std::string(31, 'x') + "\"...\n",
      1},
+    {"factorial-digits", "unreadable", "", &unreadableInput, "",
+     "factorial-digits: cannot read standard input", 1},
     {"name-echo", "valid", std::string(200000, 'n') + "\n", nullptr,
      "Enter your nameEnter your name is " + std::string(200000, 'n'), "", 0},
     {"name-echo", "unreadable", "", &unreadableInput, "Enter your name",
@@ -131,3 +140,116 @@ const MemoryCase memoryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, AllocationFailure,
                          testing::Combine(testing::ValuesIn(memoryCases),
                                           testing::Values(Mode("once"), Mode("from"))));
+
+namespace {
+
+// Why a child's address space cannot be limited here in a way that says something about the
+// program itself; empty where it can.
+std::string whyNoAddressLimit() {
+    if (!posixOnly.empty()) {
+        return posixOnly;
+    }
+    if (!residentSizeIsMeaningful) {
+        return "AddressSanitizer reserves terabytes of address space for itself";
+    }
+    if (programsRunUnderEmulator()) {
+        return "the emulator's own address space would count against the limit";
+    }
+    return "";
+}
+
+#if defined(__GLIBCXX__)
+constexpr bool streamsAllocateAtStart = true;
+#else
+constexpr bool streamsAllocateAtStart = false;
+#endif
+
+struct StartUpCase {
+    std::string program;
+    std::string input;
+    std::string out; // the normal output
+};
+
+void PrintTo(const StartUpCase &c, std::ostream *os) {
+    *os << c.program;
+}
+
+class StartUpMemory : public testing::TestWithParam<StartUpCase> {};
+
+} // namespace
+
+// With its address space limited, a program either cannot be loaded at all (status 127, before
+// any of its code runs), or runs normally, or stops with the memory line. Between the two, at
+// limits a few pages wide, libstdc++ cannot set aside the memory it throws std::bad_alloc with;
+// the scan steps over them one page at a time, from the smallest limit at which the program is
+// loaded up to where it runs normally.
+TEST_P(StartUpMemory, EveryLimitGivesTheNormalOutcomeOrTheMemoryLine) {
+    if (const std::string why = whyNoAddressLimit(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const StartUpCase &c = GetParam();
+    const auto runWithin = [&](long kb) {
+        return runProcess(std::string(PROGRAM_DIR) + "/" + c.program, c.input, {},
+                          {.addressSpaceKb = kb});
+    };
+    const auto isNormal = [&](const ProcessResult &r) { return r.status == 0 && r.out == c.out; };
+    // Coarse steps up to the first limit at which the program runs normally.
+    constexpr long coarseKb = 256;
+    constexpr long topKb = 1 << 20;
+    long normalKb = coarseKb;
+    while (normalKb < topKb && !isNormal(runWithin(normalKb))) {
+        normalKb += coarseKb;
+    }
+    ASSERT_LT(normalKb, topKb) << "no limit up to 1 GiB lets the program run";
+    long loadedKb = normalKb;
+    while (loadedKb > coarseKb && runWithin(loadedKb - coarseKb).status != 127) {
+        loadedKb -= coarseKb;
+    }
+    int memoryLines = 0;
+    for (long kb = loadedKb - coarseKb; kb <= normalKb; kb += 4) {
+        SCOPED_TRACE(std::to_string(kb) + " KiB");
+        const ProcessResult result = runWithin(kb);
+        if (result.status == 127 || isNormal(result)) {
+            continue;
+        }
+        const bool memoryLine =
+            result.status == 1 && (result.err == c.program + ": not enough memory\n" ||
+                                   result.err.starts_with(c.program + ": not enough memory for "));
+        EXPECT_TRUE(memoryLine) << "status " << result.status << ", "
+                                << testing::PrintToString(result.err);
+        EXPECT_TRUE(c.out.starts_with(result.out)) << testing::PrintToString(result.out);
+        memoryLines += memoryLine ? 1 : 0;
+    }
+    // libstdc++ allocates the buffers of the unsynchronised streams, so some limit lets the
+    // program start and then fails it: the scan did reach the limits that matter.
+    if (streamsAllocateAtStart) {
+        EXPECT_GT(memoryLines, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartUpMemory,
+                         testing::Values(StartUpCase{"rem-dups", "3 1 2 2", "21 2 2 "},
+                                         StartUpCase{"last-occur", "3 1 2 2 2",
+                                                     "Enter the element you want to search:2"},
+                                         StartUpCase{"factorial-digits", "2 5 1000", "3\n2568\n"},
+                                         StartUpCase{"name-echo", "Ada\n",
+                                                     "Enter your nameEnter your name is Ada"},
+                                         StartUpCase{"vector-grid", "", "10 10 10 10 10 10 "}));
+
+// A count whose array does not fit in the address space is refused with the count in the line,
+// before any value is read; a limited address space makes this hold whether or not the system
+// overcommits memory.
+TEST(ArrayMemory, CountThatCannotBeHeldIsNamed) {
+    if (const std::string why = whyNoAddressLimit(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const std::string program : {"rem-dups", "last-occur"}) {
+        SCOPED_TRACE(program);
+        const ProcessResult result =
+            runProcess(std::string(PROGRAM_DIR) + "/" + program, "2000000000 1 2 3", {},
+                       {.addressSpaceKb = 1 << 20});
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ(program + ": not enough memory for 2000000000 values\n", result.err);
+        EXPECT_EQ(1, result.status);
+    }
+}

@@ -180,3 +180,143 @@ INSTANTIATE_TEST_SUITE_P(
                         ShownToken{std::string(31, 'a') + "\xc3\xa9",
                                    "\"" + std::string(31, 'a') + "\\xc3\"..."},
                         ShownToken{std::string(4, '\x1b'), R"("\x1b\x1b\x1b\x1b")"})));
+
+namespace {
+
+// A valid input: the bytes a program needs to give its normal outcome, up to and with the blank
+// or newline that ends the last number or the line, and bytes after them that it ignores.
+struct CutInput {
+    std::string program;
+    std::string needed;
+    std::string ignored;
+};
+
+void PrintTo(const CutInput &c, std::ostream *os) {
+    *os << c.program << " " << testing::PrintToString(c.needed);
+}
+
+class ReadErrorAtEveryCut : public testing::TestWithParam<CutInput> {};
+
+} // namespace
+
+// The input cut at each byte and followed by a read error. Once the program has all it needs it
+// gives its normal outcome; before that, a number or a line cut short by the error must not be
+// taken as whole: what was written is a prefix of the normal output, and the one read line ends
+// the run.
+TEST_P(ReadErrorAtEveryCut, IsReportedUnlessAllNeededWasRead) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    const CutInput &c = GetParam();
+    const std::string input = c.needed + c.ignored;
+    const ProcessResult normal = runProcess(pathOf(c.program), input);
+    ASSERT_EQ(0, normal.status) << normal.err;
+    for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const ProcessResult result =
+            runProcess(pathOf(c.program), "", {}, {.inputBeforeError = input.substr(0, cut)});
+        if (cut >= c.needed.size()) {
+            EXPECT_EQ(normal.out, result.out);
+            EXPECT_EQ("", result.err);
+            EXPECT_EQ(0, result.status);
+        } else {
+            EXPECT_TRUE(normal.out.starts_with(result.out)) << testing::PrintToString(result.out);
+            EXPECT_EQ(c.program + ": cannot read standard input: " + readErrorReason + "\n",
+                      result.err);
+            EXPECT_EQ(1, result.status);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReadErrorAtEveryCut,
+                         testing::Values(CutInput{"rem-dups", "3 1 214 214 ", ""},
+                                         CutInput{"rem-dups", "2\n-7\t+80\n", "99 trailing"},
+                                         CutInput{"rem-dups", "0 ", "5"},
+                                         CutInput{"last-occur", "3 10 20 30\n20\n", ""},
+                                         CutInput{"last-occur", "1 -5 -5 ", "7"},
+                                         CutInput{"factorial-digits", "3 1 5 10\n", ""},
+                                         CutInput{"factorial-digits", "2 1000 -3 ", "x"},
+                                         CutInput{"name-echo", "Ada Lovelace\n", "second line"},
+                                         CutInput{"name-echo", "\n", "x"}));
+
+// The first piece of the line ending in the error still comes after "Enter your name is ", so
+// the bytes read before the error are echoed as the start of the name.
+TEST(NameEchoReadError, EchoesWhatCameBeforeTheError) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    const std::string line = " Ada\tLovelace ";
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const ProcessResult result =
+            runProcess(pathOf("name-echo"), "", {}, {.inputBeforeError = line.substr(0, cut)});
+        const std::string echo = cut == 0 ? "" : "Enter your name is " + line.substr(0, cut);
+        EXPECT_EQ("Enter your name" + echo, result.out);
+        EXPECT_EQ("name-echo: cannot read standard input: " + readErrorReason + "\n", result.err);
+        EXPECT_EQ(1, result.status);
+    }
+}
+
+namespace {
+
+// A run whose input fails after `input` and whose output cannot be written, and the failure it
+// meets first, which is the one reported.
+struct BothFail {
+    std::string program;
+    std::string input;
+    std::string line;
+};
+
+void PrintTo(const BothFail &c, std::ostream *os) {
+    *os << c.program << " " << testing::PrintToString(c.input);
+}
+
+class ReadAndWriteFailure : public testing::TestWithParam<BothFail> {};
+
+} // namespace
+
+TEST_P(ReadAndWriteFailure, GiveOneLine) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    const BothFail &c = GetParam();
+    Redirections both = unwritableOutput.redirections;
+    both.inputBeforeError = c.input;
+    const ProcessResult result = runProcess(pathOf(c.program), "", {}, both);
+    EXPECT_EQ(c.program + ": " + c.line + "\n", result.err);
+    EXPECT_EQ(1, result.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ReadAndWriteFailure,
+    testing::Values(
+        // rem-dups writes nothing before it has read everything.
+        BothFail{"rem-dups", "2 1 ", "cannot read standard input: " + readErrorReason},
+        // The others write before the read that fails: the prompt, or the first answer.
+        BothFail{"last-occur", "1 5 ", "cannot write standard output: " + unwritableOutput.reason},
+        BothFail{"factorial-digits", "2 5 ",
+                 "cannot write standard output: " + unwritableOutput.reason},
+        BothFail{"name-echo", "Ada", "cannot write standard output: " + unwritableOutput.reason}));
+
+// name-echo checks its output before every read, so a reader that goes away in the middle of an
+// endless line ends the run with the write line instead of a read that never stops. SIGPIPE is
+// ignored in the tests, and a child inherits that; with its default action the program would end
+// silently from the signal, as tools in a pipeline do.
+TEST(WriteFailureAfterPrompt, NameEchoStopsWhenItsReaderGoes) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    Process process(pathOf("name-echo"), {}, {.input = "/dev/zero"});
+    const std::string seen = process.awaitOutput(20, std::chrono::seconds(10));
+    ASSERT_GE(seen.size(), 20U);
+    process.closeOutput();
+    if (!process.awaitEnd(std::chrono::seconds(10))) {
+        process.kill();
+        FAIL() << "name-echo still runs 10 s after its reader went away";
+    }
+    const ProcessResult result = process.finish();
+    EXPECT_EQ("name-echo: cannot write standard output: Broken pipe\n", result.err);
+    EXPECT_EQ(1, result.status);
+    const std::string start = "Enter your nameEnter your name is ";
+    EXPECT_EQ(start, seen.substr(0, start.size()));
+}

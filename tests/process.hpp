@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ struct Redirections {
     bool closeInput = false;  // start the child with standard input closed
     // Standard output a pipe that nobody reads any more, so that every write fails.
     bool brokenOutput = false;
+    // Standard input a stream that delivers these bytes and then fails with an error, as a
+    // connection that is reset does; see readErrorAfterBytes in platform.hpp for where.
+    std::optional<std::string> inputBeforeError{};
+    // The child's address space limited to this many KiB, when not 0; POSIX only.
+    long addressSpaceKb = 0;
 };
 
 class Process {
@@ -59,6 +65,11 @@ class Process {
     const std::string &awaitOutput(std::size_t size, std::chrono::milliseconds timeout);
     // True once the child has closed its standard output, normally by ending.
     bool outputClosed();
+    // Stops reading the child's standard output, as a reader that goes away does; what the
+    // child writes after this fails.
+    void closeOutput();
+    // Waits until the child has ended or the timeout passes, and returns whether it ended.
+    bool awaitEnd(std::chrono::milliseconds timeout);
     // Sends the rest of the input, closes it, and collects everything until the child ends.
     ProcessResult finish(std::string_view input = {});
     // Ends the child at once and returns what it wrote until then.
@@ -87,6 +98,10 @@ class Process {
 #endif
     ProcessResult result_;
 };
+
+// Whether the programs run under an emulator, whose own needs then count in a limit set on the
+// child.
+bool programsRunUnderEmulator();
 
 inline ProcessResult runProcess(const std::string &path, std::string_view input,
                                 const std::vector<std::string> &args = {},

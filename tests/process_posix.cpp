@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,25 @@ std::vector<std::string> commandFor(const std::string &path, const std::vector<s
     return command;
 }
 
+// A stream socket that yields `bytes` and then fails with ECONNRESET: the other end is closed
+// while data sent to it is still unread, which resets the connection once what was sent to this
+// end has been read. All is in place before the child starts, so the outcome does not depend on
+// timing.
+int resetAfter(const std::string &bytes) {
+    std::array<int, 2> ends{};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        throw std::runtime_error("socketpair failed");
+    }
+    const char unread = 'x';
+    if (::write(ends[1], &unread, 1) != 1 ||
+        (!bytes.empty() &&
+         ::write(ends[0], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))) {
+        throw std::runtime_error("cannot fill the socket");
+    }
+    close(ends[0]);
+    return ends[1];
+}
+
 // Appends what is available on fd; closes it at end of file.
 void drain(int &fd, std::string &into) {
     std::array<char, 65536> buffer{};
@@ -59,6 +79,10 @@ void drain(int &fd, std::string &into) {
 }
 
 } // namespace
+
+bool programsRunUnderEmulator() {
+    return std::string_view(PROGRAM_EMULATOR).size() > 0;
+}
 
 Process::Process(const std::string &path, const std::vector<std::string> &args,
                  const Redirections &redirections) {
@@ -79,6 +103,8 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         brokenOutput = makePipe();
         closeFd(brokenOutput[0]);
     }
+    const int failingInput =
+        redirections.inputBeforeError ? resetAfter(*redirections.inputBeforeError) : -1;
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
@@ -104,6 +130,14 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         if (brokenOutput[1] >= 0) {
             dup2(brokenOutput[1], STDOUT_FILENO);
         }
+        if (failingInput >= 0) {
+            dup2(failingInput, STDIN_FILENO);
+        }
+        if (redirections.addressSpaceKb > 0) {
+            const auto bytes = static_cast<rlim_t>(redirections.addressSpaceKb) * 1024;
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -111,6 +145,9 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
     close(out[1]);
     close(err[1]);
     closeFd(brokenOutput[1]);
+    if (failingInput >= 0) {
+        close(failingInput);
+    }
     in_ = in[1];
     out_ = out[0];
     err_ = err[0];
@@ -182,6 +219,20 @@ const std::string &Process::awaitOutput(std::size_t size, std::chrono::milliseco
 
 bool Process::outputClosed() {
     return out_ < 0;
+}
+
+bool Process::awaitEnd(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string_view nothing;
+    // Standard error is the test's own pipe in every run, and it closes when the child ends.
+    while (err_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pump(nothing, 10);
+    }
+    return err_ < 0;
+}
+
+void Process::closeOutput() {
+    closeFd(out_);
 }
 
 void Process::closeInput() {

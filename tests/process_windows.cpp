@@ -101,8 +101,17 @@ void readAll(HANDLE pipe, std::string &into, bool *closed, std::mutex &mutex,
 
 } // namespace
 
+bool programsRunUnderEmulator() {
+    return false;
+}
+
 Process::Process(const std::string &path, const std::vector<std::string> &args,
                  const Redirections &redirections) {
+    // The tests that need these skip on Windows, which has no stream that fails after some
+    // bytes and no limit on a process's address space of the same kind.
+    if (redirections.inputBeforeError || redirections.addressSpaceKb != 0) {
+        throw std::runtime_error("this redirection is POSIX only");
+    }
     std::string commandLine = quotedWord(nativePath(path));
     for (const std::string &arg : args) {
         commandLine += " " + quotedWord(arg);
@@ -207,6 +216,17 @@ const std::string &Process::awaitOutput(std::size_t size, std::chrono::milliseco
 bool Process::outputClosed() {
     const std::lock_guard lock(mutex_);
     return outClosed_;
+}
+
+bool Process::awaitEnd(std::chrono::milliseconds timeout) {
+    return WaitForSingleObject(handle(process_), static_cast<DWORD>(timeout.count())) ==
+           WAIT_OBJECT_0;
+}
+
+// The reader thread owns the pipe until the child closes it, so the test cannot let go of it
+// first; the tests that need a reader that goes away skip on Windows.
+void Process::closeOutput() {
+    throw std::runtime_error("a reader that goes away is POSIX only");
 }
 
 void Process::closeInput() {
