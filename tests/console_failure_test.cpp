@@ -132,8 +132,14 @@ struct ShownToken {
     std::string shown;
 };
 
+// The start of the token, and its length where it goes on, so that tokens which start alike
+// still give tests of different names.
 void PrintTo(const ShownToken &c, std::ostream *os) {
-    *os << testing::PrintToString(c.token.substr(0, 12));
+    constexpr std::size_t shown = 12;
+    *os << testing::PrintToString(c.token.substr(0, shown));
+    if (c.token.size() > shown) {
+        *os << "... (" << c.token.size() << " bytes)";
+    }
 }
 
 // The program, and what its diagnostic says before "found" when the first number after a count
