@@ -13,18 +13,24 @@ import tempfile
 
 sizeof_int = 4
 
-# chart file, operation benchmark, counterpart benchmark, operation label, counterpart label
+# chart file, operation benchmark, counterpart benchmark, operation label, counterpart label,
+# title
 PAIRS = [
-    ("rem-dups", "remDupsBench", "stdUniqueBench", "remDups", "std::unique"),
+    ("rem-dups", "remDupsBench", "stdUniqueBench", "remDups", "std::unique",
+     "rem-dups: time per value to drop repeats, against std::unique"),
     ("last-occur-present", "lastOccurBench/present:1", "upperBoundBench/present:1",
-     "lastOccur, key present", "std::upper_bound, key present"),
+     "lastOccur, key present", "std::upper_bound, key present",
+     "last-occur: time per search for a key that is present"),
     ("last-occur-absent", "lastOccurBench/present:0", "upperBoundBench/present:0",
-     "lastOccur, key absent", "std::upper_bound, key absent"),
-    ("left-rotate", "leftRotateBench", "stdRotateBench", "leftRotateby1", "std::rotate"),
+     "lastOccur, key absent", "std::upper_bound, key absent",
+     "last-occur: time per search for a key that is absent"),
+    ("left-rotate", "leftRotateBench", "stdRotateBench", "leftRotateby1", "std::rotate",
+     "left-rotate: time per value to rotate by one, against std::rotate"),
     ("max-even-odd", "maxEvenOddBench", "readOnlyBench", "maxEvenOdd",
-     "a loop that only reads"),
+     "a loop that only reads", "max-even-odd: time per value, against a loop that only reads"),
     ("factorial-digits", "digitsInFactorialBench", "plainDoubleLoopBench",
-     "digitsInFactorial", "plain double loop"),
+     "digitsInFactorial", "plain double loop",
+     "factorial-digits: time per factor of n!, against a plain double sum"),
 ]
 
 
@@ -85,14 +91,14 @@ def main():
     # Every series is read before any chart is drawn, so that a result file without them
     # leaves the charts already in the folder as they were.
     charts = []
-    for chart, ours, theirs, our_label, label in PAIRS:
+    for chart, ours, theirs, our_label, label, title in PAIRS:
         data = [series(results, key) for key in (ours, theirs)]
         for key, points in zip((ours, theirs), data):
             if not points:
                 sys.exit("bench/plot.py: no results for %s in %s" % (key, sys.argv[1]))
-        charts.append((chart, data, our_label, label))
+        charts.append((chart, data, our_label, label, title))
     os.makedirs(out_dir, exist_ok=True)
-    for chart, data, our_label, label in charts:
+    for chart, data, our_label, label, title in charts:
         with tempfile.TemporaryDirectory() as work:
             files = []
             for index, points in enumerate(data):
@@ -103,16 +109,22 @@ def main():
                 files.append(path)
             base = 10 if chart == "factorial-digits" else 2
             unit = "ns per search" if chart.startswith("last-occur") else \
-                "ns per factor" if base == 10 else "ns per element"
+                "ns per factor" if base == 10 else "ns per value"
+            # The x axis spans the sizes measured, a little wider on each side, so that it
+            # neither starts nor ends where there is no data.
+            sizes = [size for points in data for size, _ in points]
+            low, high = min(sizes) / base ** 0.25, max(sizes) * base ** 0.25
             script = f"""
-set terminal pngcairo size 800,480 noenhanced
+set terminal pngcairo size 800,520 noenhanced
 set output '{os.path.join(out_dir, chart + ".png")}'
-set title '{chart}: {unit} against size'
+set title '{title}'
 set logscale x {base}
 set format x '{base}^%L'
+set xrange [{low:g}:{high:g}]
 set xlabel '{"n" if base == 10 else "values in the array"}'
 set ylabel '{unit}'
-set key bottom right
+# Above the plot, where it covers no data.
+set key outside top center horizontal
 set yrange [0:*]
 plot '{files[0]}' with linespoints title '{our_label}', \\
      '{files[1]}' with linespoints title '{label}'

@@ -33,8 +33,9 @@ void PrintTo(const MemoryCase &c, std::ostream *os) {
 }
 
 ProcessResult runFailing(const MemoryCase &c, const std::vector<std::string> &args) {
-    return runProcess(std::string(PROGRAM_DIR) + "/" + c.program + "-failing-allocation", c.input,
-                      args, c.failing != nullptr ? c.failing->redirections : Redirections{});
+    return runProcess(std::string(FAILING_PROGRAM_DIR) + "/" + c.program + "-failing-allocation",
+                      c.input, args,
+                      c.failing != nullptr ? c.failing->redirections : Redirections{});
 }
 
 void expectNormalOutcome(const MemoryCase &c, const ProcessResult &result, const std::string &err) {

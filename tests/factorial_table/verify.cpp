@@ -10,8 +10,8 @@
 // Prints the n where the fast sum declines to FILE, a progress line to standard error when that
 // is a terminal, and as its last line
 //   checked N n from FROM to TO: D declines, M mismatches, largest error R of the bound at n = K
-// Exits with 1 on any mismatch. The whole range takes about 100 CPU-minutes: the fallback's
-// 0.6 microseconds at each of 2^31 n, and the sums.
+// Exits with 1 on any mismatch. The whole range takes about 40 CPU-minutes, most of it the
+// fallback's 0.6 microseconds at each of 2^31 n (docs/factorial-verify.md has a measured run).
 #include "factorial_digits.hpp"
 
 #include <algorithm>
