@@ -156,6 +156,10 @@ std::string whyNoAddressLimit() {
     if (programsRunUnderEmulator()) {
         return "the emulator's own address space would count against the limit";
     }
+    if (!programRunner().empty()) {
+        return "the programs run under " + programRunner() +
+               ", whose own address space would count against the limit";
+    }
     return "";
 }
 

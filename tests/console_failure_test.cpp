@@ -50,7 +50,22 @@ TEST_P(WriteFailure, UnwritableOutputIsReported) {
     EXPECT_EQ(1, result.status);
 }
 
+namespace {
+
+// A runner may give the program a standard stream of its own where the test closed it: node
+// opens /dev/null on a closed descriptor 0, 1 or 2 as it starts.
+std::string whyNoClosedStream() {
+    return programRunner().empty()
+               ? ""
+               : "the programs run under " + programRunner() + ", which reopens closed streams";
+}
+
+} // namespace
+
 TEST_P(WriteFailure, ClosedOutputIsReported) {
+    if (const std::string why = whyNoClosedStream(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const ProgramInput &c = GetParam();
     const ProcessResult result =
         runProcess(pathOf(c.program), c.input, {}, closedOutput.redirections);
@@ -111,6 +126,9 @@ TEST_P(ReadFailure, DirectoryAsInputIsReported) {
 }
 
 TEST_P(ReadFailure, ClosedInputIsReported) {
+    if (const std::string why = whyNoClosedStream(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const ReadingProgram &c = GetParam();
     const ProcessResult result = runProcess(pathOf(c.program), "", {}, closedInput.redirections);
     EXPECT_EQ(c.outputBeforeReading, result.out);

@@ -54,7 +54,8 @@ TEST(NameEchoConsoleMemory, LongLineIsEchoedExactlyInBoundedMemory) {
         runProcess(program, "", {}, {.input = input.string(), .output = output.string()});
     EXPECT_EQ("", result.err);
     EXPECT_EQ(0, result.status);
-    if (residentSizeIsMeaningful) {
+    // A runner's own memory counts in the child's: node alone takes about 50 MB.
+    if (residentSizeIsMeaningful && programRunner().empty()) {
         EXPECT_LT(result.maxResidentKb, 32 * 1024);
     }
 
@@ -90,6 +91,10 @@ TEST(NameEchoConsoleMemory, LongLineIsEchoedExactlyInBoundedMemory) {
 TEST(NameEchoConsoleMemory, EndlessLineDoesNotGrowMemory) {
     if (!residentSizeIsMeaningful) {
         GTEST_SKIP() << "resident sizes under AddressSanitizer are its own";
+    }
+    if (!programRunner().empty()) {
+        GTEST_SKIP() << "the programs run under " << programRunner()
+                     << ", whose own memory is above the bound";
     }
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows has no endless device like /dev/zero to read from";

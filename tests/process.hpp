@@ -103,6 +103,13 @@ class Process {
 // child.
 bool programsRunUnderEmulator();
 
+// The console tests can run other builds of the eight programs than the ones they were built
+// with: CONSOLE_TEST_PROGRAMS is a path in which % stands for the program's name, for example
+// build/web/%.js, and CONSOLE_TEST_RUNNER the command that runs such a file, for example node.
+// Returns the runner's name when one is set, for the tests that must skip under it; otherwise
+// an empty string.
+std::string programRunner();
+
 inline ProcessResult runProcess(const std::string &path, std::string_view input,
                                 const std::vector<std::string> &args = {},
                                 const Redirections &redirections = {}) {

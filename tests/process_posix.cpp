@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -31,19 +32,54 @@ void closeFd(int &fd) {
     }
 }
 
-// The command that runs a program: its path and arguments, after the emulator's words when the
-// programs were built for another machine.
-std::vector<std::string> commandFor(const std::string &path, const std::vector<std::string> &args) {
-    std::vector<std::string> command;
-    // Empty when the programs run on this machine.
-    constexpr const char *emulatorWords = PROGRAM_EMULATOR;
-    const std::string_view emulator(emulatorWords);
-    for (std::size_t start = 0; start < emulator.size();) {
-        const std::size_t end = std::min(emulator.find('|', start), emulator.size());
-        command.emplace_back(emulator.substr(start, end - start));
+// The words of a command, split at `separator`.
+void appendWords(std::vector<std::string> &command, std::string_view words, char separator) {
+    for (std::size_t start = 0; start < words.size();) {
+        const std::size_t end = std::min(words.find(separator, start), words.size());
+        if (end > start) {
+            command.emplace_back(words.substr(start, end - start));
+        }
         start = end + 1;
     }
-    command.push_back(path);
+}
+
+const char *environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool isOneOfThePrograms(std::string_view name) {
+    for (const std::string_view program :
+         {"rem-dups", "last-occur", "left-rotate", "max-even-odd", "factorial-digits",
+          "vector-grid", "name-echo", "string-walk"}) {
+        if (name == program) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The command that runs a program: its path and arguments, after the emulator's words when the
+// programs were built for another machine, or the runner's when CONSOLE_TEST_PROGRAMS points at
+// another build of the eight programs.
+std::vector<std::string> commandFor(const std::string &path, const std::vector<std::string> &args) {
+    std::vector<std::string> command;
+    const std::string_view name = std::string_view(path).substr(path.find_last_of('/') + 1);
+    const std::string pattern = environment("CONSOLE_TEST_PROGRAMS");
+    if (!pattern.empty() && isOneOfThePrograms(name)) {
+        appendWords(command, environment("CONSOLE_TEST_RUNNER"), ' ');
+        std::string other = pattern;
+        const std::size_t at = other.find('%');
+        if (at == std::string::npos) {
+            throw std::runtime_error("CONSOLE_TEST_PROGRAMS has no % for the program's name");
+        }
+        other.replace(at, 1, name);
+        command.push_back(other);
+    } else {
+        // Empty when the programs run on this machine.
+        appendWords(command, PROGRAM_EMULATOR, '|');
+        command.push_back(path);
+    }
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }
@@ -79,6 +115,11 @@ void drain(int &fd, std::string &into) {
 }
 
 } // namespace
+
+std::string programRunner() {
+    return std::getenv("CONSOLE_TEST_PROGRAMS") != nullptr ? environment("CONSOLE_TEST_RUNNER")
+                                                           : "";
+}
 
 bool programsRunUnderEmulator() {
     return std::string_view(PROGRAM_EMULATOR).size() > 0;

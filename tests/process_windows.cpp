@@ -105,6 +105,11 @@ bool programsRunUnderEmulator() {
     return false;
 }
 
+// Other builds of the programs are run from POSIX systems only.
+std::string programRunner() {
+    return "";
+}
+
 Process::Process(const std::string &path, const std::vector<std::string> &args,
                  const Redirections &redirections) {
     // The tests that need these skip on Windows, which has no stream that fails after some

@@ -1,0 +1,101 @@
+// The programs' standard streams, byte for byte, for their WebAssembly builds. Written for
+// Debian 12's emscripten 3.1.6; linked in with --pre-js, so it runs in the module's own scope.
+//
+// emscripten's default streams are a terminal that writes a line at a time through
+// console.log, decodes input as UTF-8, and loses output that does not end in a newline. Here
+// the two terminal devices behind /dev/stdin, /dev/stdout and /dev/stderr get other stream
+// operations before the streams are opened: under node they read and write the process's own
+// file descriptors, synchronously, and report the system's errors as errno values; in the
+// page's worker (web/worker.js) they block on a SharedArrayBuffer that the page fills as the
+// user types, and hand every write to the page as it is made. The tests compare every byte with
+// the native programs, so a change in these internals (FS.registerDevice, FS.makedev,
+// FS.ErrnoError, ERRNO_CODES) shows there first.
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  var isNode = typeof process == 'object' && typeof process.versions == 'object' &&
+      typeof process.versions.node == 'string';
+  var io = isNode ? nodeStreams() : workerStreams();
+  // /dev/stdin and /dev/stdout lead to the first terminal, /dev/stderr to the second; the file
+  // descriptor tells the streams apart.
+  FS.registerDevice(FS.makedev(5, 0), io);
+  FS.registerDevice(FS.makedev(6, 0), io);
+
+  function errno(name) {
+    return ERRNO_CODES[name] !== undefined ? ERRNO_CODES[name] : ERRNO_CODES['EIO'];
+  }
+
+  // A pause that blocks, for a descriptor that has nothing yet.
+  var pause = new Int32Array(new SharedArrayBuffer(4));
+  function wait(ms) {
+    Atomics.wait(pause, 0, 0, ms);
+  }
+
+  function nodeStreams() {
+    var fs = require('fs');
+    return {
+      read: function (stream, buffer, offset, length) {
+        // A read of 0 bytes asks whether reading works at all, and must not wait.
+        if (length === 0) return 0;
+        for (;;) {
+          try {
+            return fs.readSync(stream.fd, buffer, offset, length, null);
+          } catch (e) {
+            if (e.code === 'EAGAIN') { wait(5); continue; }
+            if (e.code === 'EOF') return 0;
+            throw new FS.ErrnoError(errno(e.code));
+          }
+        }
+      },
+      write: function (stream, buffer, offset, length) {
+        for (;;) {
+          try {
+            return fs.writeSync(stream.fd, buffer, offset, length);
+          } catch (e) {
+            if (e.code === 'EAGAIN') { wait(5); continue; }
+            throw new FS.ErrnoError(errno(e.code));
+          }
+        }
+      },
+    };
+  }
+
+  // self.programInput, set up by web/worker.js: `control` is an Int32Array over shared memory,
+  // [bytes waiting, end of input, stopped], and `bytes` a Uint8Array over shared memory that
+  // holds the bytes waiting.
+  function workerStreams() {
+    var input = self.programInput;
+    var taken = 0;
+    return {
+      read: function (stream, buffer, offset, length) {
+        if (length === 0) return 0;
+        var control = input.control;
+        if (Atomics.load(control, 0) === 0) {
+          // Tells the page that the program waits for input, then sleeps until it has some.
+          postMessage({ type: 'read' });
+          while (Atomics.load(control, 0) === 0 && Atomics.load(control, 1) === 0) {
+            Atomics.wait(control, 0, 0, 1000);
+          }
+        }
+        var waiting = Atomics.load(control, 0);
+        if (waiting === 0) {
+          // End of input, once: the next read waits again, as at a console.
+          Atomics.store(control, 1, 0);
+          return 0;
+        }
+        var count = Math.min(length, waiting - taken);
+        buffer.set(input.bytes.subarray(taken, taken + count), offset);
+        taken += count;
+        if (taken === waiting) {
+          taken = 0;
+          Atomics.store(control, 0, 0);
+          Atomics.notify(control, 0);
+        }
+        return count;
+      },
+      write: function (stream, buffer, offset, length) {
+        postMessage({ type: 'write', fd: stream.fd, bytes: buffer.slice(offset, offset + length) });
+        return length;
+      },
+    };
+  }
+});
