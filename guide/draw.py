@@ -346,7 +346,7 @@ def max_even_odd(records, programs):
 
     left, top, pitch = 120, 92, 70
     w = 58
-    svg = Svg(680, 420,
+    svg = Svg(720, 440,
               "max-even-odd: the runs of alternating parity")
     svg.text(24, 36, "max-even-odd on 5 10 20 6 3 8: runs of alternating parity", 20,
              weight="bold")
@@ -541,7 +541,7 @@ def vector_grid(programs, sources):
     printed = run(programs, "vector-grid").decode()
     values = printed.split()
     expect(len(values), rows * columns, "vector-grid values")
-    svg = Svg(700, 76 + 60 * rows + 70, "vector-grid: three growable rows")
+    svg = Svg(740, 76 + 60 * rows + 70, "vector-grid: three growable rows")
     svg.text(24, 36, f"vector-grid: {rows} rows, each grown by push_back to {columns} values",
              20, weight="bold")
     top = 76
