@@ -19,4 +19,21 @@ fi
 # one, would wait for it. Started here first, with none, it leaves them alone; when one is
 # already running this returns at once.
 /usr/lib/wine/wineserver </dev/null >/dev/null 2>&1
-exec /usr/lib/wine/wine64 "$@"
+# Under load, wine has once been seen to end a start at once with an error status and no
+# output, before the program ran. Every program run here, a test executable, writes to standard
+# output before anything else, so a run that fails without a byte of output is such a start: it
+# is started again, at most twice, and says so on standard error. Output still streams through.
+scratch=$(mktemp -d)
+attempt=1
+while :; do
+    { /usr/lib/wine/wine64 "$@"; echo $? >"$scratch/status"; } | tee "$scratch/out"
+    status=$(cat "$scratch/status")
+    if [ "$status" -eq 0 ] || [ -s "$scratch/out" ] || [ $attempt -eq 3 ]; then
+        break
+    fi
+    echo "wine-run: wine ended with status $status before the program wrote anything;" \
+        "starting it again" >&2
+    attempt=$((attempt + 1))
+done
+rm -rf "$scratch"
+exit "$status"
