@@ -616,7 +616,7 @@ def string_walk(programs, sources):
     expect(printed, text, "string-walk output")
     pitch = 48
     svg = Svg(60 + pitch * (len(text) + 1) + 30, 300, "string-walk: the walk from begin to end")
-    svg.text(24, 36, f"string-walk: one step per character, from begin to end", 20,
+    svg.text(24, 36, "string-walk: one step per character, from begin to end", 20,
              weight="bold")
     top = 100
     for i, ch in enumerate(text):

@@ -34,10 +34,8 @@ inline HalvingRun halvingSteps(const std::vector<int> &values, int key) {
         if (at(mid) > key) {
             high = mid - 1;
         } else if (at(mid) == key && (mid == high || at(mid + 1) != key)) {
-            run.low = low;
-            run.high = high;
             run.result = mid;
-            return run;
+            break;
         } else {
             low = mid + 1;
         }

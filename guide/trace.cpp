@@ -2,6 +2,7 @@
 // writes every state that a picture shows, one record per line, for draw.py. A state that the
 // operation keeps to itself comes from outside: the operation is run on each prefix of a copy.
 // The halving search is the exception; its probes come from halving_model.hpp.
+#include "factorial_digits.hpp"
 #include "halving_model.hpp"
 
 #include <cmath>
@@ -14,16 +15,6 @@ int remDups(int values[], int count);
 int lastOccur(const int values[], int count, int key);
 void leftRotateby1(int values[], int count);
 int maxEvenOdd(const int values[], int count);
-long long digitsInFactorial(int n);
-
-struct LogSum {
-    double sum = 0.0;
-    double compensation = 0.0;
-    double largestCompensation = 0.0;
-};
-LogSum logSumTo(int n);
-double fastSumBound(int n, double largestCompensation);
-long long digitsFromLogSum(int n, const LogSum &total);
 
 namespace {
 

@@ -62,9 +62,10 @@ long allocationsMade(const MemoryCase &c) {
 }
 
 // The fixed memory line, or the array's own refusal, which names the count it could not hold.
-bool isMemoryLine(const MemoryCase &c, const std::string &err) {
-    return err == asWritten(c.program + ": not enough memory\n") ||
-           (!c.arrayLine.empty() && err == asWritten(c.arrayLine + "\n"));
+bool isMemoryLine(const std::string &program, const std::string &arrayLine,
+                  const std::string &err) {
+    return err == asWritten(program + ": not enough memory\n") ||
+           (!arrayLine.empty() && err == asWritten(arrayLine + "\n"));
 }
 
 using Mode = std::string;
@@ -82,7 +83,7 @@ TEST_P(AllocationFailure, GivesTheNormalOutcomeOrTheMemoryLine) {
     for (long k = 1; k <= made; ++k) {
         SCOPED_TRACE(mode + " " + std::to_string(k) + " of " + std::to_string(made));
         const ProcessResult result = runFailing(c, {mode, std::to_string(k)});
-        if (result.status == 1 && isMemoryLine(c, result.err)) {
+        if (result.status == 1 && isMemoryLine(c.program, c.arrayLine, result.err)) {
             // What was written before memory ran out stays, and nothing after it.
             EXPECT_TRUE(asWritten(c.out).starts_with(result.out))
                 << testing::PrintToString(result.out);
@@ -173,6 +174,8 @@ struct StartUpCase {
     std::string program;
     std::string input;
     std::string out; // the normal output
+    // The line that refuses the array, for a program that reads a count of values.
+    std::string arrayLine{};
 };
 
 void PrintTo(const StartUpCase &c, std::ostream *os) {
@@ -218,8 +221,7 @@ TEST_P(StartUpMemory, EveryLimitGivesTheNormalOutcomeOrTheMemoryLine) {
             continue;
         }
         const bool memoryLine =
-            result.status == 1 && (result.err == c.program + ": not enough memory\n" ||
-                                   result.err.starts_with(c.program + ": not enough memory for "));
+            result.status == 1 && isMemoryLine(c.program, c.arrayLine, result.err);
         EXPECT_TRUE(memoryLine) << "status " << result.status << ", "
                                 << testing::PrintToString(result.err);
         EXPECT_TRUE(c.out.starts_with(result.out)) << testing::PrintToString(result.out);
@@ -232,14 +234,15 @@ TEST_P(StartUpMemory, EveryLimitGivesTheNormalOutcomeOrTheMemoryLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StartUpMemory,
-                         testing::Values(StartUpCase{"rem-dups", "3 1 2 2", "21 2 2 "},
-                                         StartUpCase{"last-occur", "3 1 2 2 2",
-                                                     "Enter the element you want to search:2"},
-                                         StartUpCase{"factorial-digits", "2 5 1000", "3\n2568\n"},
-                                         StartUpCase{"name-echo", "Ada\n",
-                                                     "Enter your nameEnter your name is Ada"},
-                                         StartUpCase{"vector-grid", "", "10 10 10 10 10 10 "}));
+INSTANTIATE_TEST_SUITE_P(
+    Programs, StartUpMemory,
+    testing::Values(StartUpCase{"rem-dups", "3 1 2 2", "21 2 2 ",
+                                "rem-dups: not enough memory for 3 values"},
+                    StartUpCase{"last-occur", "3 1 2 2 2", "Enter the element you want to search:2",
+                                "last-occur: not enough memory for 3 values"},
+                    StartUpCase{"factorial-digits", "2 5 1000", "3\n2568\n"},
+                    StartUpCase{"name-echo", "Ada\n", "Enter your nameEnter your name is Ada"},
+                    StartUpCase{"vector-grid", "", "10 10 10 10 10 10 "}));
 
 // A count whose array does not fit in the address space is refused with the count in the line,
 // before any value is read; a limited address space makes this hold whether or not the system

@@ -44,7 +44,7 @@ struct Redirections {
     // Standard output a pipe that nobody reads any more, so that every write fails.
     bool brokenOutput = false;
     // Standard input a stream that delivers these bytes and then fails with an error, as a
-    // connection that is reset does; see readErrorAfterBytes in platform.hpp for where.
+    // connection that is reset does; POSIX only (posixOnly in platform.hpp).
     std::optional<std::string> inputBeforeError{};
     // The child's address space limited to this many KiB, when not 0; POSIX only.
     long addressSpaceKb = 0;

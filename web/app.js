@@ -81,7 +81,7 @@ function start(program) {
   const worker = new Worker('worker.js');
   run = {
     program, worker, control, bytes, queue: [], line: '', ended: false, stopped: false,
-    waiting: false, status: null, out: [], err: [], transcript: [],
+    waiting: false, status: null, out: [], err: [],
   };
   const current = run;
   worker.onmessage = (event) => {
@@ -96,7 +96,6 @@ function start(program) {
       const into = message.fd === 2 ? run.err : run.out;
       for (const byte of written) {
         into.push(byte);
-        run.transcript.push(byte);
       }
     } else if (message.type === 'exit') {
       run.ended = true;
@@ -137,7 +136,7 @@ term.onData((data) => {
 // What the browser test reads: the bytes the program wrote, per stream and in order, whether it
 // waits for input with nothing queued, and how it ended.
 window.runState = () => run && {
-  program: run.program, out: run.out, err: run.err, transcript: run.transcript,
+  program: run.program, out: run.out, err: run.err,
   waiting: run.waiting && run.queue.length === 0, ended: run.ended, stopped: run.stopped,
   status: run.status,
 };

@@ -13,7 +13,6 @@ self.onmessage = function (event) {
     }
   }
   self.Module = {
-    arguments: [],
     onExit: end,
     // An abort has no exit status of its own; a crashing C program would end with SIGABRT.
     onAbort: function () { end(134); },
