@@ -74,9 +74,10 @@ int outOfMemory() {
     return 1;
 }
 
-// Ends the run with the memory line where even std::bad_alloc cannot be thrown: when memory is
-// short from the start, the library has no room left to build the exception. Nothing else in
-// this program reaches terminate, so the line is the true one.
+// The one way a run ends when memory runs out: std::bad_alloc is not caught and ends here, as
+// does a start-up with no room left even to build it. Nothing else in this program reaches
+// terminate, so the line is the true one. Output is flushed before anything that can allocate
+// after it, so what was written is out by then.
 [[noreturn]] void outOfMemoryAtTerminate() noexcept {
     outOfMemory();
     std::_Exit(1);
@@ -160,7 +161,7 @@ bool flushOutput() {
 
 } // namespace
 
-int main() try {
+int main() {
     std::set_terminate(outOfMemoryAtTerminate);
     std::ios::sync_with_stdio(false);
 
@@ -196,6 +197,4 @@ int main() try {
         std::cout << values[i] << ' ';
     }
     return flushOutput() ? 0 : 1;
-} catch (const std::bad_alloc &) {
-    return outOfMemory();
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <new>
 #include <string>
 #include <system_error>
 
@@ -28,9 +27,10 @@ int outOfMemory() {
     return 1;
 }
 
-// Ends the run with the memory line where even std::bad_alloc cannot be thrown: when memory is
-// short from the start, the library has no room left to build the exception. Nothing else in
-// this program reaches terminate, so the line is the true one.
+// The one way a run ends when memory runs out: std::bad_alloc is not caught and ends here, as
+// does a start-up with no room left even to build it. Nothing else in this program reaches
+// terminate, so the line is the true one. Output is flushed before anything that can allocate
+// after it, so what was written is out by then.
 [[noreturn]] void outOfMemoryAtTerminate() noexcept {
     outOfMemory();
     std::_Exit(1);
@@ -55,7 +55,7 @@ bool flushOutput() {
 
 } // namespace
 
-int main() try {
+int main() {
     std::set_terminate(outOfMemoryAtTerminate);
     std::ios::sync_with_stdio(false);
     // The line is read and echoed a piece at a time, so a line of any length costs the same
@@ -90,11 +90,14 @@ int main() try {
             if (errno == ENOMEM) {
                 return outOfMemory();
             }
-            // What was read before the error is echoed first, as cat does.
-            const std::string why = reason();
+            // What was read before the error is echoed first, as cat does, and before the line
+            // is built, which needs memory; the flush must not change the reason meanwhile.
+            const int readError = errno;
             if (!flushOutput()) {
                 return 1;
             }
+            errno = readError;
+            const std::string why = reason();
             std::cerr << programName << ": cannot read standard input" << why << '\n';
             return 1;
         }
@@ -102,6 +105,4 @@ int main() try {
             return flushOutput() ? 0 : 1;
         }
     }
-} catch (const std::bad_alloc &) {
-    return outOfMemory();
 }

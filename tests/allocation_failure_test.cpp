@@ -76,6 +76,9 @@ class AllocationFailure : public testing::TestWithParam<std::tuple<MemoryCase, M
 
 TEST_P(AllocationFailure, GivesTheNormalOutcomeOrTheMemoryLine) {
     const auto &[c, mode] = GetParam();
+    if (c.failing != nullptr && c.failing->redirections.inputBeforeError && !posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
     const long made = allocationsMade(c);
     if (made == 0) {
         GTEST_SKIP() << "this run allocates nothing with this standard library";
@@ -84,9 +87,11 @@ TEST_P(AllocationFailure, GivesTheNormalOutcomeOrTheMemoryLine) {
         SCOPED_TRACE(mode + " " + std::to_string(k) + " of " + std::to_string(made));
         const ProcessResult result = runFailing(c, {mode, std::to_string(k)});
         if (result.status == 1 && isMemoryLine(c.program, c.arrayLine, result.err)) {
-            // What was written before memory ran out stays, and nothing after it.
-            EXPECT_TRUE(asWritten(c.out).starts_with(result.out))
-                << testing::PrintToString(result.out);
+            // Exactly what the program wrote is out, none of it lost in a buffer: the same run
+            // with nothing lost shows what that is.
+            const ProcessResult kept = runFailing(c, {mode, std::to_string(k), "keep"});
+            EXPECT_EQ(kept.err, result.err);
+            EXPECT_EQ(kept.out, result.out);
         } else {
             expectNormalOutcome(c, result, result.err);
         }
@@ -99,10 +104,13 @@ namespace {
 // does not fit inside the string object itself, so it allocates with any standard library.
 // left-rotate, max-even-odd and string-walk allocate nothing on a valid run, so they only fail, on
 // output that cannot be written, whose reason is a string built at run time.
+const Failing resetAfterAda{{.inputBeforeError = "Ada"}, readErrorReason};
+
 const MemoryCase memoryCases[] = {
     {"rem-dups", "valid", "4 1 1 2 3", nullptr, "31 2 3 3 ", "", 0,
      "rem-dups: not enough memory for 4 values"},
     {"rem-dups", "one", "1 5", nullptr, "15 ", "", 0, "rem-dups: not enough memory for 1 value"},
+    {"rem-dups", "zero", "0", nullptr, "0", "", 0, "rem-dups: not enough memory for 0 values"},
     {"rem-dups", "bad", "2 1 \x1b[31m", nullptr, "",
      "rem-dups: expected value 2 of 2, found \"\\x1b[31m\"\n", 1,
      "rem-dups: not enough memory for 2 values"},
@@ -110,6 +118,10 @@ const MemoryCase memoryCases[] = {
     {"rem-dups", "unreadable", "", &unreadableInput, "", "rem-dups: cannot read standard input", 1},
     {"last-occur", "valid", "3 1 2 2 2", nullptr, "Enter the element you want to search:2", "", 0,
      "last-occur: not enough memory for 3 values"},
+    {"last-occur", "one", "1 5 5", nullptr, "Enter the element you want to search:0", "", 0,
+     "last-occur: not enough memory for 1 value"},
+    {"last-occur", "zero", "0 5", nullptr, "Enter the element you want to search:-1", "", 0,
+     "last-occur: not enough memory for 0 values"},
     {"last-occur", "bad", "2 1 2 k" + std::string(40, 'y'), nullptr,
      "Enter the element you want to search:",
      "last-occur: expected the key, found \"k" + std::string(31, 'y') + "\"...\n", 1,
@@ -125,6 +137,10 @@ const MemoryCase memoryCases[] = {
     {"name-echo", "valid", std::string(200000, 'n') + "\n", nullptr,
      "Enter your nameEnter your name is " + std::string(200000, 'n'), "", 0},
     {"name-echo", "unreadable", "", &unreadableInput, "Enter your name",
+     "name-echo: cannot read standard input", 1},
+    // The echo of what came before the error is still in the buffer when the line that reports
+    // the error is built.
+    {"name-echo", "cut-short", "", &resetAfterAda, "Enter your nameEnter your name is Ada",
      "name-echo: cannot read standard input", 1},
     {"left-rotate", "unwritable", "", &unwritableOutput, "",
      "left-rotate: cannot write standard output", 1},

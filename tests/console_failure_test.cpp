@@ -142,6 +142,30 @@ INSTANTIATE_TEST_SUITE_P(Programs, ReadFailure,
                                          ReadingProgram{"factorial-digits", ""},
                                          ReadingProgram{"name-echo", "Enter your name"}));
 
+// A non-blocking input that has nothing yet fails the read with EAGAIN; the programs report
+// it as any other failed read, as coreutils' programs do, rather than wait.
+TEST_P(ReadFailure, NonBlockingInputWithNothingYetIsReported) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    if (!programRunner().empty()) {
+        GTEST_SKIP() << "the programs run under " << programRunner()
+                     << ", which waits for input on a non-blocking stream";
+    }
+    const ReadingProgram &c = GetParam();
+    Process process(pathOf(c.program), {}, {.nonBlockingInput = true});
+    // The input stays open and empty until the program has ended.
+    if (!process.awaitEnd(std::chrono::seconds(10))) {
+        process.kill();
+        FAIL() << c.program << " still waits 10 s after it started";
+    }
+    const ProcessResult result = process.finish();
+    EXPECT_EQ(c.outputBeforeReading, result.out);
+    EXPECT_EQ(c.program + ": cannot read standard input: Resource temporarily unavailable\n",
+              result.err);
+    EXPECT_EQ(1, result.status);
+}
+
 namespace {
 
 // A bad token and how the diagnostic shows it.
@@ -344,3 +368,55 @@ TEST(WriteFailureAfterPrompt, NameEchoStopsWhenItsReaderGoes) {
     const std::string start = "Enter your nameEnter your name is ";
     EXPECT_EQ(start, seen.substr(0, start.size()));
 }
+
+namespace {
+
+// name-echo's output going to a file that takes only `limit` bytes, after the prompt fits: the
+// input comes whole, or cut by a read error, and the write error, met first, is the one line.
+struct PartWritten {
+    std::string label;
+    std::string line;
+    bool readErrorAfter;
+    long limit;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const PartWritten &c, std::ostream *os) {
+    *os << c.label;
+}
+
+class NameEchoOutputFills : public testing::TestWithParam<PartWritten> {};
+
+} // namespace
+
+TEST_P(NameEchoOutputFills, AtTheLastFlush) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    const PartWritten &c = GetParam();
+    Redirections redirections{.outputFileLimit = c.limit};
+    std::string input = c.line;
+    if (c.readErrorAfter) {
+        redirections.inputBeforeError = c.line;
+        input.clear();
+    }
+    const ProcessResult result = runProcess(pathOf("name-echo"), input, {}, redirections);
+    const std::string whole = "Enter your nameEnter your name is " + c.line.substr(0, 991);
+    EXPECT_EQ(whole.substr(0, static_cast<std::size_t>(c.limit)), result.out);
+    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ(c.status, result.status);
+}
+
+// The prompt and the echo of 991 bytes take 1025 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, NameEchoOutputFills,
+    testing::Values(PartWritten{"fits", std::string(991, '0') + "\n", false, 1025, "", 0},
+                    PartWritten{"fillsAtTheEcho", std::string(991, '0') + "\n", false, 1024,
+                                "name-echo: cannot write standard output: File too large\n", 1},
+                    PartWritten{"fillsAtTheEchoBeforeAReadError", std::string(991, '0'), true, 1024,
+                                "name-echo: cannot write standard output: File too large\n", 1},
+                    PartWritten{"fitsBeforeAReadError", std::string(991, '0'), true, 1025,
+                                "name-echo: cannot read standard input: " + readErrorReason + "\n",
+                                1}),
+    [](const testing::TestParamInfo<PartWritten> &run) { return run.param.label; });

@@ -15,10 +15,11 @@ struct Failing {
 
 #if defined(_WIN32)
 // Why the tests that need a stream failing after some bytes (Redirections::inputBeforeError),
-// a limited address space or a reader that goes away cannot run here; empty where they can.
+// a limited address space or file size, or a reader that goes away cannot run here; empty where
+// they can.
 inline const std::string posixOnly =
-    "Windows has no stream that fails after some bytes, no address-space limit and no reader "
-    "that can go away while a thread reads";
+    "Windows has no stream that fails after some bytes, no address-space or file-size limit and "
+    "no reader that can go away while a thread reads";
 inline const std::string readErrorReason;
 // Windows has no device that is always full; a pipe whose reader has gone fails every write.
 inline const Failing unwritableOutput{{.brokenOutput = true}, ""};

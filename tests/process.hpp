@@ -48,6 +48,11 @@ struct Redirections {
     std::optional<std::string> inputBeforeError{};
     // The child's address space limited to this many KiB, when not 0; POSIX only.
     long addressSpaceKb = 0;
+    // Standard output a file that takes only this many bytes, when not 0, so that output fails
+    // part-way through; out is then what the file holds. POSIX only.
+    long outputFileLimit = 0;
+    // Standard input left non-blocking, as another program may leave a shared pipe; POSIX only.
+    bool nonBlockingInput = false;
 };
 
 class Process {
@@ -92,6 +97,7 @@ class Process {
     void pump(std::string_view &pending, int timeoutMs);
 
     pid_t pid_ = -1;
+    int outputFile_ = -1; // Redirections::outputFileLimit's file
     int in_ = -1;
     int out_ = -1;
     int err_ = -1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -146,6 +147,15 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
     }
     const int failingInput =
         redirections.inputBeforeError ? resetAfter(*redirections.inputBeforeError) : -1;
+    if (redirections.outputFileLimit > 0) {
+        // A file of its own, gone from the file system as soon as the child has it.
+        std::FILE *file = std::tmpfile();
+        if (file == nullptr) {
+            throw std::runtime_error("tmpfile failed");
+        }
+        outputFile_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+        std::fclose(file);
+    }
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
@@ -173,6 +183,18 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         }
         if (failingInput >= 0) {
             dup2(failingInput, STDIN_FILENO);
+        }
+        if (outputFile_ >= 0) {
+            dup2(outputFile_, STDOUT_FILENO);
+            // A write past the limit then fails with EFBIG instead of ending the child, and an
+            // ignored signal stays ignored across exec.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const auto bytes = static_cast<rlim_t>(redirections.outputFileLimit);
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (redirections.nonBlockingInput) {
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
         if (redirections.addressSpaceKb > 0) {
             const auto bytes = static_cast<rlim_t>(redirections.addressSpaceKb) * 1024;
@@ -205,6 +227,7 @@ Process::~Process() {
     closeFd(in_);
     closeFd(out_);
     closeFd(err_);
+    closeFd(outputFile_);
 }
 
 void Process::pump(std::string_view &pending, int timeoutMs) {
@@ -305,5 +328,17 @@ ProcessResult Process::collect() {
     pid_ = -1;
     result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result_.maxResidentKb = usage.ru_maxrss;
+    if (outputFile_ >= 0) {
+        lseek(outputFile_, 0, SEEK_SET);
+        for (;;) {
+            std::array<char, 65536> buffer{};
+            const ssize_t n = read(outputFile_, buffer.data(), buffer.size());
+            if (n <= 0) {
+                break;
+            }
+            result_.out.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+        closeFd(outputFile_);
+    }
     return result_;
 }

@@ -113,8 +113,10 @@ std::string programRunner() {
 Process::Process(const std::string &path, const std::vector<std::string> &args,
                  const Redirections &redirections) {
     // The tests that need these skip on Windows, which has no stream that fails after some
-    // bytes and no limit on a process's address space of the same kind.
-    if (redirections.inputBeforeError || redirections.addressSpaceKb != 0) {
+    // bytes and no limit on a process's address space or file size of the same kind, and no
+    // non-blocking pipes.
+    if (redirections.inputBeforeError || redirections.addressSpaceKb != 0 ||
+        redirections.outputFileLimit != 0 || redirections.nonBlockingInput) {
         throw std::runtime_error("this redirection is POSIX only");
     }
     std::string commandLine = quotedWord(nativePath(path));
