@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -110,8 +109,13 @@ bool stderrIsTerminal() {
 #endif
 }
 
+// memcpy rather than std::bit_cast, which some standard libraries still lack (emscripten's).
 bool sameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    std::uint64_t aBits = 0;
+    std::uint64_t bBits = 0;
+    std::memcpy(&aBits, &a, sizeof a);
+    std::memcpy(&bBits, &b, sizeof b);
+    return aBits == bBits;
 }
 
 bool sameBits(const LogSum &a, const LogSum &b) {
