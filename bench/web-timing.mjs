@@ -34,7 +34,7 @@ const native = best(() => timed(join(web, 'native', 'factorial-digits'), []));
 const node = best(() => timed(process.execPath, [join(web, 'factorial-digits.js')]));
 
 const { chromium } = createRequire(join(web, 'npm', 'package.json'))('playwright-core');
-const server = spawn(process.execPath, [join(root, 'web', 'serve.mjs'), web, '0'],
+const server = spawn(process.execPath, [join(root, 'web', 'serve.mjs'), join(web, 'page'), '0'],
   { stdio: ['ignore', 'pipe', 'inherit'] });
 const address = await new Promise((resolve) => server.stdout.on('data', (data) => {
   const match = /at (http:\S+)/.exec(data.toString());

@@ -6,9 +6,12 @@
 #include "process.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 using namespace std::string_literals;
@@ -164,6 +167,40 @@ TEST_P(ReadFailure, NonBlockingInputWithNothingYetIsReported) {
     EXPECT_EQ(c.program + ": cannot read standard input: Resource temporarily unavailable\n",
               result.err);
     EXPECT_EQ(1, result.status);
+}
+
+// node makes a stream that has nothing yet, or no room yet, wait in the build's own streams
+// (web/streams.js): the input that comes later is read, and output that fills the pipe waits for
+// its reader, so the run is the normal one. Natively the read or write fails instead, as above.
+TEST(NonBlockingStreamsUnderARunner, AreWaitedFor) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    if (programRunner().empty()) {
+        GTEST_SKIP() << "only a runner waits on a non-blocking stream";
+    }
+    {
+        Process process(pathOf("rem-dups"), {}, {.nonBlockingInput = true});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const ProcessResult result = process.finish("3 1 2 2\n");
+        EXPECT_EQ("21 2 2 ", result.out);
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ(0, result.status);
+    }
+    {
+        // Far more than a pipe holds, and nobody reads it for half a second.
+        const std::string line(1 << 20, 'n');
+        const std::string input = testing::TempDir() + "non-blocking-output-line";
+        std::ofstream(input, std::ios::binary) << line << '\n';
+        Process process(pathOf("name-echo"), {}, {.input = input, .nonBlockingOutput = true});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const ProcessResult result = process.finish();
+        std::remove(input.c_str());
+        EXPECT_EQ("Enter your nameEnter your name is ", result.out.substr(0, 34));
+        EXPECT_EQ(34 + line.size(), result.out.size());
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ(0, result.status);
+    }
 }
 
 namespace {

@@ -5,7 +5,13 @@
 #include "process.hpp"
 #include "text_mode.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -156,17 +162,92 @@ void PrintTo(const ModelCase &c, std::ostream *os) {
 
 class ModelComparison : public testing::TestWithParam<ModelCase> {};
 
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The runs of another build of the program (CONSOLE_TEST_PROGRAMS) all in one process of the
+// batch runner that CONSOLE_TEST_BATCH names, which the runner (CONSOLE_TEST_RUNNER) runs: a
+// process per case would cost more than the cases themselves. Files carry the cases there and
+// the results back; see tests/web/run-cases.mjs.
+std::vector<ProgramRun> runInOneProcess(const std::string &program,
+                                        const std::vector<std::string> &inputs) {
+    std::string build = environment("CONSOLE_TEST_PROGRAMS");
+    build.replace(build.find('%'), 1, program);
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string files = testing::TempDir() + "model-" + program + "-" + std::to_string(stamp);
+    {
+        std::ofstream cases(files + ".cases", std::ios::binary);
+        for (const std::string &input : inputs) {
+            cases << input.size() << '\n' << input;
+        }
+    }
+    const ProcessResult batch = runProcess(
+        programRunner(), "",
+        {environment("CONSOLE_TEST_BATCH"), build, files + ".cases", files + ".results"});
+    std::vector<ProgramRun> runs;
+    EXPECT_EQ(0, batch.status) << batch.err;
+    std::ifstream results(files + ".results", std::ios::binary);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        int status = 0;
+        std::size_t outLength = 0;
+        std::size_t errLength = 0;
+        if (!(results >> status >> outLength >> errLength) || results.get() != '\n') {
+            ADD_FAILURE() << "the batch runner gave " << i << " results of " << inputs.size();
+            break;
+        }
+        std::string out(outLength, '\0');
+        std::string err(errLength, '\0');
+        results.read(out.data(), static_cast<std::streamsize>(outLength));
+        results.read(err.data(), static_cast<std::streamsize>(errLength));
+        runs.push_back({out, err, status});
+    }
+    results.close();
+    std::filesystem::remove(files + ".cases");
+    std::filesystem::remove(files + ".results");
+    return runs;
+}
+
+ProgramRun runAlone(const std::string &program, const std::string &input) {
+    const ProcessResult result = runProcess(std::string(PROGRAM_DIR) + "/" + program, input);
+    return {result.out, result.err, result.status};
+}
+
+// The program's runs on `inputs`, each in a process of its own unless a batch runner is given.
+// The batch runner's first runs must be what processes of their own give.
+std::vector<ProgramRun> runAll(const std::string &program, const std::vector<std::string> &inputs) {
+    std::vector<ProgramRun> runs;
+    if (!programRunner().empty() && !environment("CONSOLE_TEST_BATCH").empty()) {
+        runs = runInOneProcess(program, inputs);
+        for (std::size_t i = 0; i < std::min<std::size_t>(runs.size(), 20); ++i) {
+            const ProgramRun alone = runAlone(program, inputs[i]);
+            EXPECT_EQ(alone.out, runs[i].out) << testing::PrintToString(inputs[i]);
+            EXPECT_EQ(alone.err, runs[i].err) << testing::PrintToString(inputs[i]);
+            EXPECT_EQ(alone.status, runs[i].status) << testing::PrintToString(inputs[i]);
+        }
+        return runs;
+    }
+    for (const std::string &input : inputs) {
+        runs.push_back(runAlone(program, input));
+    }
+    return runs;
+}
+
 } // namespace
 
 TEST_P(ModelComparison, EveryGeneratedRunKeepsTheContract) {
     const ModelCase &c = GetParam();
-    const std::string path = std::string(PROGRAM_DIR) + "/" + c.program;
     InputGenerator generator(20261222);
+    std::vector<std::string> inputs;
     for (int round = 0; round < 300; ++round) {
-        const std::string input = c.generate(generator);
-        const ProcessResult result = runProcess(path, input);
-        const ProgramRun run{result.out, result.err, result.status};
-        ASSERT_EQ("", c.mismatch(asRead(input), run)) << "input " << testing::PrintToString(input);
+        inputs.push_back(c.generate(generator));
+    }
+    const std::vector<ProgramRun> runs = runAll(c.program, inputs);
+    ASSERT_EQ(inputs.size(), runs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        ASSERT_EQ("", c.mismatch(asRead(inputs[i]), runs[i]))
+            << "input " << testing::PrintToString(inputs[i]);
     }
 }
 

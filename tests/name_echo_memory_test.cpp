@@ -38,7 +38,9 @@ std::filesystem::path scratchFile(const std::string &name) {
 } // namespace
 
 TEST(NameEchoConsoleMemory, LongLineIsEchoedExactlyInBoundedMemory) {
-    constexpr std::size_t length = 300 << 20;
+    // Under a runner the memory is not measured, and what is left to check, every byte across
+    // many pieces, needs no more than a few megabytes: node takes a second for each 16 MB.
+    const std::size_t length = programRunner().empty() ? 300 << 20 : 8 << 20;
     const std::filesystem::path input = scratchFile("input");
     const std::filesystem::path output = scratchFile("output");
     const std::string block = lineBlock();

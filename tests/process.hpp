@@ -51,8 +51,10 @@ struct Redirections {
     // Standard output a file that takes only this many bytes, when not 0, so that output fails
     // part-way through; out is then what the file holds. POSIX only.
     long outputFileLimit = 0;
-    // Standard input left non-blocking, as another program may leave a shared pipe; POSIX only.
+    // Standard input or output left non-blocking, as another program may leave a shared pipe;
+    // POSIX only.
     bool nonBlockingInput = false;
+    bool nonBlockingOutput = false;
 };
 
 class Process {

@@ -196,6 +196,9 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         if (redirections.nonBlockingInput) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
+        if (redirections.nonBlockingOutput) {
+            fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+        }
         if (redirections.addressSpaceKb > 0) {
             const auto bytes = static_cast<rlim_t>(redirections.addressSpaceKb) * 1024;
             const rlimit limit{bytes, bytes};

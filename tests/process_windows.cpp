@@ -116,7 +116,8 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
     // bytes and no limit on a process's address space or file size of the same kind, and no
     // non-blocking pipes.
     if (redirections.inputBeforeError || redirections.addressSpaceKb != 0 ||
-        redirections.outputFileLimit != 0 || redirections.nonBlockingInput) {
+        redirections.outputFileLimit != 0 || redirections.nonBlockingInput ||
+        redirections.nonBlockingOutput) {
         throw std::runtime_error("this redirection is POSIX only");
     }
     std::string commandLine = quotedWord(nativePath(path));

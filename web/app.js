@@ -2,7 +2,8 @@
 // Web Worker (worker.js), its source beside it, its exit status, a Stop button and the guide's
 // pictures of its technique. Typing follows a console's rules: Enter hands over the line with
 // its newline, Backspace edits the line, Ctrl-D at the start of a line ends the input and in
-// the middle of one hands over what was typed.
+// the middle of one hands over what was typed. Pasted text is handed over a line at a time, as
+// Enter would; keys that are not text, such as the arrows, are not handed over.
 'use strict';
 
 const PROGRAMS = [
@@ -23,29 +24,87 @@ const PIECE = 65536;
 const END_OF_INPUT = null;
 const encoder = new TextEncoder();
 
-const term = new Terminal({ convertEol: true, cursorBlink: true, fontSize: 15, rows: 18 });
-term.open(document.getElementById('terminal'));
-
+let term = null;
 let run = null;
 
 function setStatus(text) {
   document.getElementById('status').textContent = text;
 }
 
-// Moves the next queued piece of input into the shared memory once the program has taken the
-// one before it.
+// A terminal of its own for every run: writes still queued for the one before are dropped with
+// it, so that a new run starts on an empty screen.
+function newTerminal() {
+  if (term) term.dispose();
+  const box = document.getElementById('terminal');
+  box.textContent = '';
+  term = new Terminal({ convertEol: true, cursorBlink: true, fontSize: 15, rows: 18 });
+  term.open(box);
+  term.onData(typed);
+  // An input method, or the browser, may insert text with line breaks, which xterm hands over
+  // without them: such text is taken here as a paste is.
+  term.textarea.addEventListener('beforeinput', (event) => {
+    if (typeof event.data === 'string' && /[\r\n]/.test(event.data)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      typed(event.data);
+    }
+  }, true);
+  echoed = Promise.resolve();
+}
+
+// What typing puts on the screen, in order. Each step waits until the screen shows what came
+// before it, so that Backspace can see how many cells the character it takes back covers.
+let echoed = Promise.resolve();
+
+function echo(text) {
+  const shown = term;
+  echoed = echoed.then(() => new Promise((done) => shown.write(text, done)));
+}
+
+function echoBackspace() {
+  const shown = term;
+  echoed = echoed.then(() => new Promise((done) => {
+    const buffer = shown.buffer.active;
+    const x = buffer.cursorX;
+    const line = buffer.getLine(buffer.baseY + buffer.cursorY);
+    // A wide character covers two cells, the second of width 0.
+    const wide = x > 1 && line && line.getCell(x - 1) && line.getCell(x - 1).getWidth() === 0;
+    const cells = wide ? 2 : 1;
+    shown.write('\b'.repeat(cells) + ' '.repeat(cells) + '\b'.repeat(cells), done);
+  }));
+}
+
+// The queue of input not yet taken: pieces of bytes, and END_OF_INPUT. `head` is the first
+// not taken, so that taking one costs the same however long the queue is.
+function queued() {
+  return run.queue.length - run.head;
+}
+
+// Moves queued input into the shared memory once the program has taken what was there before:
+// as many whole pieces as fit, up to the end of input.
 function pump() {
   if (!run || run.ended) return;
   const control = run.control;
-  if (run.queue.length === 0 || Atomics.load(control, 0) !== 0 || Atomics.load(control, 1) !== 0) {
+  if (queued() === 0 || Atomics.load(control, 0) !== 0 || Atomics.load(control, 1) !== 0) {
     return;
   }
-  const piece = run.queue.shift();
-  if (piece === END_OF_INPUT) {
+  if (run.queue[run.head] === END_OF_INPUT) {
+    run.head += 1;
     Atomics.store(control, 1, 1);
   } else {
-    run.bytes.set(piece);
-    Atomics.store(control, 0, piece.length);
+    let length = 0;
+    while (queued() > 0 && run.queue[run.head] !== END_OF_INPUT &&
+           length + run.queue[run.head].length <= PIECE) {
+      const piece = run.queue[run.head];
+      run.bytes.set(piece, length);
+      length += piece.length;
+      run.head += 1;
+    }
+    Atomics.store(control, 0, length);
+  }
+  if (run.head > 1024 && run.head * 2 > run.queue.length) {
+    run.queue = run.queue.slice(run.head);
+    run.head = 0;
   }
   run.waiting = false;
   Atomics.notify(control, 0);
@@ -75,15 +134,16 @@ function start(program) {
   if (run && !run.ended) {
     run.worker.terminate();
   }
-  term.reset();
+  newTerminal();
   const control = new Int32Array(new SharedArrayBuffer(3 * 4));
   const bytes = new Uint8Array(new SharedArrayBuffer(PIECE));
   const worker = new Worker('worker.js');
   run = {
-    program, worker, control, bytes, queue: [], line: '', ended: false, stopped: false,
+    program, worker, control, bytes, queue: [], head: 0, line: [], ended: false, stopped: false,
     waiting: false, status: null, out: [], err: [],
   };
   const current = run;
+  const shown = term;
   worker.onmessage = (event) => {
     const message = event.data;
     if (current !== run) return;
@@ -92,7 +152,7 @@ function start(program) {
       pump();
     } else if (message.type === 'write') {
       const written = message.bytes;
-      term.write(written);
+      shown.write(written);
       const into = message.fd === 2 ? run.err : run.out;
       for (const byte of written) {
         into.push(byte);
@@ -109,37 +169,81 @@ function start(program) {
   term.focus();
 }
 
-term.onData((data) => {
+// The index just after the escape sequence that starts at `at`: CSI (ESC [ ... final byte),
+// SS3 (ESC O and one more), or ESC and one character.
+function afterEscape(data, at) {
+  if (data[at + 1] === '[') {
+    let i = at + 2;
+    while (i < data.length && !(data[i] >= '@' && data[i] <= '~')) i += 1;
+    return i + 1;
+  }
+  return Math.min(at + (data[at + 1] === 'O' ? 3 : 2), data.length);
+}
+
+function typed(data) {
   if (!run || run.ended) return;
-  for (const c of data) {
-    if (c === '\r') {
-      term.write('\r\n');
-      deliver(run.line + '\n');
-      run.line = '';
+  let text = '';
+  const flush = () => {
+    if (text !== '') echo(text);
+    text = '';
+  };
+  for (let i = 0; i < data.length;) {
+    if (data[i] === '\x1b') {
+      i = afterEscape(data, i);
+      continue;
+    }
+    // Whole characters, so that an emoji is never split into halves.
+    const c = String.fromCodePoint(data.codePointAt(i));
+    i += c.length;
+    if (c === '\r' || c === '\n') {
+      // A pasted line ends in \r, \n or \r\n, each one Enter.
+      if (c === '\r' && data[i] === '\n') i += 1;
+      text += '\r\n';
+      deliver(run.line.join('') + '\n');
+      run.line = [];
     } else if (c === '\x7f' || c === '\b') {
       if (run.line.length > 0) {
-        run.line = Array.from(run.line).slice(0, -1).join('');
-        term.write('\b \b');
+        run.line.pop();
+        flush();
+        echoBackspace();
       }
     } else if (c === '\x04') {
-      deliver(run.line === '' ? END_OF_INPUT : run.line);
-      run.line = '';
+      deliver(run.line.length === 0 ? END_OF_INPUT : run.line.join(''));
+      run.line = [];
     } else if (c === '\x03') {
       stop();
     } else if (c >= ' ' || c === '\t') {
-      run.line += c;
-      term.write(c);
+      run.line.push(c);
+      text += c;
     }
+    if (run.ended) break;
   }
-});
+  flush();
+}
 
 // What the browser test reads: the bytes the program wrote, per stream and in order, whether it
 // waits for input with nothing queued, and how it ended.
 window.runState = () => run && {
   program: run.program, out: run.out, err: run.err,
-  waiting: run.waiting && run.queue.length === 0, ended: run.ended, stopped: run.stopped,
+  waiting: run.waiting && queued() === 0, ended: run.ended, stopped: run.stopped,
   status: run.status,
 };
+
+// The text on the terminal's screen and scrollback, a row a line, without the blanks at the end
+// of a row, which do not show, once every write so far has been drawn.
+window.screenText = () => new Promise((done) => {
+  const shown = term;
+  shown.write('', () => {
+    const buffer = shown.buffer.active;
+    const rows = [];
+    for (let y = 0; y < buffer.length; y += 1) {
+      rows.push(buffer.getLine(y).translateToString(true));
+    }
+    for (let y = 0; y < rows.length; y += 1) rows[y] = rows[y].replace(/ +$/, '');
+    while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+    done(rows.join('\n'));
+  });
+});
 
 function show(name) {
   const program = PROGRAMS.find((p) => p.name === name) || PROGRAMS[0];
@@ -151,8 +255,13 @@ function show(name) {
   document.getElementById('source-title').textContent = program.source;
   const source = document.getElementById('source');
   source.textContent = '';
-  fetch('sources/' + program.source).then((r) => r.text()).then((text) => {
+  fetch('sources/' + program.source).then((r) => {
+    if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+    return r.text();
+  }).then((text) => {
     source.textContent = text;
+  }).catch((error) => {
+    source.textContent = 'The source could not be loaded: ' + error.message;
   });
   const guide = document.getElementById('guide');
   guide.textContent = '';
@@ -169,15 +278,58 @@ function show(name) {
   start(program.name);
 }
 
-const nav = document.getElementById('programs');
-for (const program of PROGRAMS) {
-  const link = document.createElement('a');
-  link.href = '#' + program.name;
-  link.textContent = program.name;
-  link.dataset.program = program.name;
-  nav.appendChild(link);
+// Shared memory needs a cross-origin isolated page. A host that does not send the two headers
+// for it gets them from isolate.js, a service worker that adds them to the page's own files; it
+// takes effect from the next load, so the page loads once more, once.
+function isolated() {
+  if (crossOriginIsolated) return Promise.resolve(true);
+  const why = document.getElementById('why');
+  const explain = (text) => {
+    why.textContent = text;
+    why.hidden = false;
+    return false;
+  };
+  if (!window.isSecureContext || !('serviceWorker' in navigator)) {
+    return Promise.resolve(explain('This page runs the programs with memory shared between the ' +
+      'page and a worker, which browsers allow only on a cross-origin isolated page. This host ' +
+      'does not send the headers for it, and the page cannot add them here: it needs https, or ' +
+      'http on this machine (localhost). Serve it with node web/serve.mjs, or from a host that ' +
+      'sends Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: ' +
+      'require-corp.'));
+  }
+  if (sessionStorage.getItem('isolating') === '1') {
+    sessionStorage.removeItem('isolating');
+    return Promise.resolve(explain('This page needs a cross-origin isolated page, and the ' +
+      'service worker that makes it so did not take effect. Serve it with node web/serve.mjs, ' +
+      'or from a host that sends Cross-Origin-Opener-Policy: same-origin and ' +
+      'Cross-Origin-Embedder-Policy: require-corp.'));
+  }
+  // A browser that blocks service workers may never answer.
+  const notReady = new Promise((_, fail) => setTimeout(() => fail(new Error('no answer')), 10000));
+  const ready = navigator.serviceWorker.register('isolate.js')
+    .then(() => navigator.serviceWorker.ready);
+  return Promise.race([ready, notReady])
+    .then(() => {
+      sessionStorage.setItem('isolating', '1');
+      location.reload();
+      return false;
+    }, (error) => explain('The service worker that makes this page cross-origin isolated ' +
+      'could not be started: ' + error.message));
 }
-document.getElementById('stop').onclick = stop;
-document.getElementById('run').onclick = () => start(run.program);
-window.addEventListener('hashchange', () => show(location.hash.slice(1)));
-show(location.hash.slice(1));
+
+isolated().then((ready) => {
+  if (!ready) return;
+  sessionStorage.removeItem('isolating');
+  const nav = document.getElementById('programs');
+  for (const program of PROGRAMS) {
+    const link = document.createElement('a');
+    link.href = '#' + program.name;
+    link.textContent = program.name;
+    link.dataset.program = program.name;
+    nav.appendChild(link);
+  }
+  document.getElementById('stop').onclick = stop;
+  document.getElementById('run').onclick = () => start(run.program);
+  window.addEventListener('hashchange', () => show(location.hash.slice(1)));
+  show(location.hash.slice(1));
+});

@@ -32,13 +32,16 @@ Module['preRun'].push(function () {
 
   function nodeStreams() {
     var fs = require('fs');
+    // The process's own descriptors, unless whoever runs the build gives others for the three
+    // streams (tests/web/run-cases.mjs does, to run many cases in one process).
+    var fds = Module['nodeFds'] || [0, 1, 2];
     return {
       read: function (stream, buffer, offset, length) {
         // A read of 0 bytes asks whether reading works at all, and must not wait.
         if (length === 0) return 0;
         for (;;) {
           try {
-            return fs.readSync(stream.fd, buffer, offset, length, null);
+            return fs.readSync(fds[stream.fd], buffer, offset, length, null);
           } catch (e) {
             if (e.code === 'EAGAIN') { wait(5); continue; }
             if (e.code === 'EOF') return 0;
@@ -49,7 +52,7 @@ Module['preRun'].push(function () {
       write: function (stream, buffer, offset, length) {
         for (;;) {
           try {
-            return fs.writeSync(stream.fd, buffer, offset, length);
+            return fs.writeSync(fds[stream.fd], buffer, offset, length);
           } catch (e) {
             if (e.code === 'EAGAIN') { wait(5); continue; }
             throw new FS.ErrnoError(errno(e.code));
@@ -93,7 +96,9 @@ Module['preRun'].push(function () {
         return count;
       },
       write: function (stream, buffer, offset, length) {
-        postMessage({ type: 'write', fd: stream.fd, bytes: buffer.slice(offset, offset + length) });
+        // The heap that buffer views is signed; the page gets the bytes as they are, 0 to 255.
+        var bytes = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice();
+        postMessage({ type: 'write', fd: stream.fd, bytes: bytes });
         return length;
       },
     };

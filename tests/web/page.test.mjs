@@ -1,17 +1,21 @@
-// The page in real headless Chromium: each typed run of the table is typed into the terminal as
-// a user would, and what the program wrote to each stream, and its exit status, must be the
-// native program's on the same input bytes. Interactive runs also check what is on the screen
-// before the next line is typed. A screenshot of each program's page is left in
-// WEB_DIR/screenshots. Run by the web workflow, which sets WEB_DIR (the page), NATIVE_DIR (the
-// native programs), NPM_DIR (playwright-core), CHROMIUM and SERVER (web/serve.mjs).
+// The page in real headless Chromium: each typed run of the table is typed or pasted into the
+// terminal as a user would, and what the program wrote to each stream, and its exit status, must
+// be the native program's on the same input bytes; where the table gives a screen, the text on
+// the terminal must be that too. Other tests check the screen of runs started again, Stop,
+// type-ahead, the pictures and source beside the terminal, and the page on a host that sends no
+// special headers. A screenshot of each program's page is left in SCREENSHOT_DIR. Run by the web
+// workflow, which sets WEB_DIR (the page), SCREENSHOT_DIR, NATIVE_DIR (the native programs),
+// NPM_DIR (playwright-core), CHROMIUM, SERVER (web/serve.mjs) and SOURCE_DIR (the project).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { extname, join, resolve, sep } from 'node:path';
 
-const { WEB_DIR, NATIVE_DIR, NPM_DIR, CHROMIUM, SERVER } = process.env;
+const { WEB_DIR, SCREENSHOT_DIR, NATIVE_DIR, NPM_DIR, CHROMIUM, SERVER, SOURCE_DIR } = process.env;
 const { chromium } = createRequire(join(NPM_DIR, 'package.json'))('playwright-core');
 
 let server;
@@ -28,7 +32,7 @@ before(async () => {
     server.on('exit', () => reject(new Error('the server ended')));
   });
   browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
-  mkdirSync(join(WEB_DIR, 'screenshots'), { recursive: true });
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
 });
 
 after(async () => {
@@ -41,15 +45,20 @@ function native(program, input) {
   return { out: [...result.stdout], err: [...result.stderr], status: result.status };
 }
 
-async function open(program) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+async function open(program, at = address, context = browser) {
+  const page = await context.newPage({ viewport: { width: 1400, height: 900 } });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   // A query of its own for every case, so that each one loads the page afresh.
-  await page.goto(`${address}?run=${Math.random()}#${program}`);
-  assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'the page is isolated');
+  await page.goto(`${at}?run=${Math.random()}#${program}`);
+  await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
   await page.locator('.xterm-helper-textarea').focus();
   return { page, errors };
+}
+
+// The terminal's text, a row a line, without trailing blanks.
+async function screen(page) {
+  return page.evaluate(() => window.screenText());
 }
 
 async function state(page) {
@@ -70,11 +79,21 @@ async function until(page, what, predicate, timeout = 30000) {
 
 const text = (bytes) => Buffer.from(bytes).toString('latin1');
 
-// Types keys: a string is typed as it is, and { press } presses one key such as Enter.
+// Types keys: a string is typed as it is, { press } presses one key such as Enter, { paste }
+// pastes text as the clipboard would, and { insert } inserts text as an input method does.
 async function type(page, keys) {
   for (const key of keys) {
     if (typeof key === 'string') {
       await page.keyboard.type(key);
+    } else if (key.paste !== undefined) {
+      await page.evaluate((pasted) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', pasted);
+        document.querySelector('.xterm-helper-textarea').dispatchEvent(
+          new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      }, key.paste);
+    } else if (key.insert !== undefined) {
+      await page.keyboard.insertText(key.insert);
     } else {
       await page.keyboard.press(key.press);
     }
@@ -84,6 +103,12 @@ async function type(page, keys) {
 const enter = { press: 'Enter' };
 const ctrlD = { press: 'Control+d' };
 const backspace = { press: 'Backspace' };
+const press = (key) => ({ press: key });
+
+// Sorted numbers, one a line, and a line of values longer than one piece of input (64 KiB).
+const numbers = Array.from({ length: 1000 }, (_, i) => String(i * 7 - 3000));
+const numbersOnLines = `1000\n${numbers.join('\n')}\n`;
+const longLine = `20000 ${Array.from({ length: 20000 }, (_, i) => String(100000 + i)).join(' ')}\n`;
 
 // The README's examples, a bad token, editing, and Ctrl-D: the keys typed, and the bytes the
 // native program is given for the same run.
@@ -101,10 +126,31 @@ const typedRuns = [
   { program: 'name-echo', keys: ['Adx', backspace, 'a', enter], input: 'Ada\n' },
   { program: 'name-echo', keys: ['Ada', ctrlD, ctrlD], input: 'Ada' },
   { program: 'name-echo', keys: [ctrlD], input: '' },
+  // What the screen shows, non-ASCII text among it, and Backspace over wide characters.
+  { program: 'name-echo', keys: ['Zoë', enter], input: 'Zoë\n',
+    screen: 'Enter your nameZoë\nEnter your name is Zoë' },
+  { program: 'name-echo', keys: ['Zoë中😀', backspace, backspace, 'x', enter], input: 'Zoëx\n',
+    screen: 'Enter your nameZoëx\nEnter your name is Zoëx' },
+  { program: 'name-echo', keys: ['😀', backspace, 'a', enter], input: 'a\n',
+    screen: 'Enter your namea\nEnter your name is a' },
+  { program: 'rem-dups', keys: ['3 1 2 2', enter], input: '3 1 2 2\n', screen: '3 1 2 2\n21 2 2' },
+  { program: 'max-even-odd', keys: [], input: '', screen: '3' },
+  // Keys that are not text are not handed over.
+  { program: 'rem-dups', keys: ['3 1 2', press('ArrowLeft'), ' 4', enter], input: '3 1 2 4\n' },
+  { program: 'name-echo',
+    keys: ['Ad', press('Home'), press('Delete'), press('ArrowUp'), press('Shift+Tab'), press('F1'),
+      press('End'), press('PageDown'), 'a', enter],
+    input: 'Ada\n', screen: 'Enter your nameAda\nEnter your name is Ada' },
+  // Pasted and inserted text, a line at a time.
+  { program: 'rem-dups', keys: [{ paste: numbersOnLines }], input: numbersOnLines },
+  { program: 'rem-dups', keys: [{ insert: '3\n1\n1\n' }, { insert: '2\n' }], input: '3\n1\n1\n2\n' },
+  { program: 'last-occur', keys: [{ paste: '3 1 2 2\r\n2\r\n' }], input: '3 1 2 2\n2\n' },
+  { program: 'rem-dups', keys: [{ paste: longLine }], input: longLine },
 ];
 
 for (const [index, run] of typedRuns.entries()) {
-  test(`typed run ${index + 1}: ${run.program} ${JSON.stringify(run.input)}`, async () => {
+  const shown = run.input.length > 40 ? `${run.input.slice(0, 40)}... (${run.input.length} bytes)` : run.input;
+  test(`typed run ${index + 1}: ${run.program} ${JSON.stringify(shown)}`, async () => {
     const { page, errors } = await open(run.program);
     await type(page, run.keys);
     const ended = await until(page, 'the program ends', (s) => s.ended);
@@ -113,8 +159,9 @@ for (const [index, run] of typedRuns.entries()) {
     assert.equal(text(ended.err), text(expected.err), 'standard error');
     assert.equal(ended.status, expected.status, 'exit status');
     assert.match(await page.locator('#status').textContent(), new RegExp(`exit status: ${expected.status}`));
+    if (run.screen !== undefined) assert.equal(await screen(page), run.screen, 'the screen');
     if (run.screenshot) {
-      await page.screenshot({ path: join(WEB_DIR, 'screenshots', `${run.program}.png`) });
+      await page.screenshot({ path: join(SCREENSHOT_DIR, `${run.program}.png`) });
     }
     assert.deepEqual(errors, []);
     await page.close();
@@ -164,5 +211,113 @@ test('Stop ends a long case at once', async () => {
   assert.ok(Date.now() - clicked < 5000);
   assert.equal(stopped.out.length, 0);
   assert.match(await page.locator('#status').textContent(), /stopped/);
+  // The worker is gone, not only forgotten: it would answer in half a minute.
+  const deadline = Date.now() + 5000;
+  while (page.workers().length > 0 && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.equal(page.workers().length, 0, 'the worker still runs');
   await page.close();
+});
+
+test('lines typed while the program computes are taken in turn', async () => {
+  const { page } = await open('factorial-digits');
+  await type(page, ['3 100000000', enter]);
+  await until(page, 'the first case is taken', (s) => !s.waiting);
+  // Typed before the first answer, which takes a second or more.
+  await type(page, ['5', enter, '10', enter]);
+  const before = await state(page);
+  const ended = await until(page, 'the program ends', (s) => s.ended, 120000);
+  assert.equal(text(ended.out), text(native('factorial-digits', '3 100000000\n5\n10\n').out));
+  assert.equal(before.out.length, 0, 'the lines were typed while the first case ran');
+  assert.equal(await screen(page), '3 100000000\n5\n10\n756570557\n3\n7');
+  await page.close();
+});
+
+test('Run again, another program and a new load each start on an empty screen', async () => {
+  const { page } = await open('name-echo');
+  await type(page, [{ paste: 'n'.repeat(100000) }, enter]);
+  // Run again the moment the program ends, while the terminal may still be drawing its output.
+  await page.evaluate(() => new Promise((done) => {
+    const poll = () => {
+      if (!window.runState().ended) return setTimeout(poll, 0);
+      document.getElementById('run').click();
+      return done();
+    };
+    poll();
+  }));
+  await until(page, 'the prompt of the new run', (s) => s.out.length === 15 && s.waiting);
+  assert.equal(await screen(page), 'Enter your name');
+  await page.evaluate(() => { location.hash = 'left-rotate'; });
+  await until(page, 'left-rotate ends', (s) => s.program === 'left-rotate' && s.ended);
+  assert.equal(await screen(page), '45 56 43 67 90 12 24 23');
+  await page.reload();
+  await page.waitForFunction(() => window.runState() && window.runState().ended);
+  assert.equal(await screen(page), '45 56 43 67 90 12 24 23');
+  await page.close();
+});
+
+// The programs' sources as the project holds them, by the name the page shows.
+const sourceFiles = {
+  'rem_dups.cpp': 'array_input/rem_dups.cpp', 'last_occur.cpp': 'array_input/last_occur.cpp',
+  'left_rotate.cpp': 'array_fixed/left_rotate.cpp', 'max_even_odd.cpp': 'array_fixed/max_even_odd.cpp',
+  'factorial_digits.cpp': 'factorial/factorial_digits.cpp', 'vector_grid.cpp': 'demos/vector_grid.cpp',
+  'name_echo.cpp': 'demos/name_echo.cpp', 'string_walk.cpp': 'demos/string_walk.cpp',
+};
+
+for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 'factorial-digits',
+  'vector-grid', 'name-echo', 'string-walk']) {
+  test(`${program}'s page shows its source and the guide's pictures`, async () => {
+    const { page, errors } = await open(program);
+    const name = await page.locator('#source-title').textContent();
+    const expected = readFileSync(join(SOURCE_DIR, sourceFiles[name]), 'utf8');
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    assert.equal(await page.locator('#source').textContent(), expected);
+    const pictures = page.locator('#guide img');
+    assert.ok(await pictures.count() > 0);
+    await page.waitForFunction(() => [...document.querySelectorAll('#guide img')].every((i) => i.complete));
+    const widths = await pictures.evaluateAll((images) => images.map((i) => i.naturalWidth));
+    assert.ok(widths.every((w) => w > 0), `pictures that did not load: ${widths}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+// A static host that sends nothing but the files: the page makes itself isolated with its
+// service worker, or, where service workers are not allowed, says why it cannot run.
+test('the page runs from a host that sends no special headers, and says why where it cannot', async () => {
+  const root = resolve(WEB_DIR);
+  const plain = createServer(async (request, response) => {
+    const path = decodeURIComponent(request.url.split('?')[0]);
+    const file = resolve(root, '.' + (path.endsWith('/') ? path + 'index.html' : path));
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+      '.svg': 'image/svg+xml', '.cpp': 'text/plain', '.md': 'text/plain' };
+    try {
+      if (!file.startsWith(root + sep)) throw new Error('outside');
+      const body = await readFile(file);
+      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((done) => plain.listen(0, '127.0.0.1', done));
+  const at = `http://127.0.0.1:${plain.address().port}/`;
+  const context = await browser.newContext();
+  try {
+    const { page, errors } = await open('rem-dups', at, context);
+    await type(page, ['4 1 1 2 3', enter]);
+    const ended = await until(page, 'the program ends', (s) => s.ended);
+    assert.equal(text(ended.out), text(native('rem-dups', '4 1 1 2 3\n').out));
+    assert.deepEqual(errors, []);
+    const blocked = await browser.newContext({ serviceWorkers: 'block' });
+    const shut = await blocked.newPage();
+    await shut.goto(`${at}#rem-dups`);
+    await shut.locator('#why').waitFor({ state: 'visible' });
+    assert.match(await shut.locator('#why').textContent(), /cross-origin isolated/);
+    await blocked.close();
+  } finally {
+    await context.close();
+    plain.close();
+  }
 });
