@@ -203,6 +203,35 @@ TEST(NonBlockingStreamsUnderARunner, AreWaitedFor) {
     }
 }
 
+// A terminal that hangs up while the program waits for a line, as when its window is closed:
+// the read fails with EIO, and the run ends with the one line and status 1, under a runner too
+// (node, left alone, would abort as it exits). A hang-up that comes before the read is an end of
+// input instead, so the test tries again, waiting longer each time, until the read was waiting.
+TEST(TerminalHangUp, EndsWithTheReadLine) {
+    if (!posixOnly.empty()) {
+        GTEST_SKIP() << posixOnly;
+    }
+    const std::string endOfInput = "Enter your nameEnter your name is ";
+    int readErrors = 0;
+    for (int attempt = 1; attempt <= 8 && readErrors == 0; ++attempt) {
+        Process process(pathOf("name-echo"), {}, {.terminalInput = true});
+        process.awaitOutput(15, std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        process.hangUp();
+        const ProcessResult result = process.finish();
+        if (result.out == endOfInput && result.status == 0) {
+            continue;
+        }
+        ++readErrors;
+        EXPECT_EQ("Enter your name", result.out);
+        EXPECT_TRUE(result.err == "name-echo: cannot read standard input: Input/output error\n" ||
+                    result.err == "name-echo: cannot read standard input: I/O error\n")
+            << result.err;
+        EXPECT_EQ(1, result.status);
+    }
+    EXPECT_EQ(1, readErrors) << "the read never waited when the terminal hung up";
+}
+
 namespace {
 
 // A bad token and how the diagnostic shows it.

@@ -55,6 +55,8 @@ struct Redirections {
     // POSIX only.
     bool nonBlockingInput = false;
     bool nonBlockingOutput = false;
+    // Standard input a terminal, which Process::hangUp hangs up; POSIX only.
+    bool terminalInput = false;
 };
 
 class Process {
@@ -75,6 +77,9 @@ class Process {
     // Stops reading the child's standard output, as a reader that goes away does; what the
     // child writes after this fails.
     void closeOutput();
+    // Hangs up the terminal that is the child's standard input (Redirections::terminalInput),
+    // as closing a terminal window does: a read that waits on it fails with EIO.
+    void hangUp();
     // Waits until the child has ended or the timeout passes, and returns whether it ended.
     bool awaitEnd(std::chrono::milliseconds timeout);
     // Sends the rest of the input, closes it, and collects everything until the child ends.
@@ -100,6 +105,7 @@ class Process {
 
     pid_t pid_ = -1;
     int outputFile_ = -1; // Redirections::outputFileLimit's file
+    int terminal_ = -1;   // the controlling side of Redirections::terminalInput's terminal
     int in_ = -1;
     int out_ = -1;
     int err_ = -1;

@@ -156,6 +156,17 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         outputFile_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
         std::fclose(file);
     }
+    int terminalSide = -1;
+    if (redirections.terminalInput) {
+        terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) {
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        }
+        terminalSide = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminalSide < 0) {
+            throw std::runtime_error("cannot open the pseudo-terminal's other side");
+        }
+    }
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
@@ -183,6 +194,9 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         }
         if (failingInput >= 0) {
             dup2(failingInput, STDIN_FILENO);
+        }
+        if (terminalSide >= 0) {
+            dup2(terminalSide, STDIN_FILENO);
         }
         if (outputFile_ >= 0) {
             dup2(outputFile_, STDOUT_FILENO);
@@ -214,6 +228,9 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
     if (failingInput >= 0) {
         close(failingInput);
     }
+    if (terminalSide >= 0) {
+        close(terminalSide);
+    }
     in_ = in[1];
     out_ = out[0];
     err_ = err[0];
@@ -231,6 +248,11 @@ Process::~Process() {
     closeFd(out_);
     closeFd(err_);
     closeFd(outputFile_);
+    closeFd(terminal_);
+}
+
+void Process::hangUp() {
+    closeFd(terminal_);
 }
 
 void Process::pump(std::string_view &pending, int timeoutMs) {

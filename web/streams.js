@@ -35,6 +35,16 @@ Module['preRun'].push(function () {
     // The process's own descriptors, unless whoever runs the build gives others for the three
     // streams (tests/web/run-cases.mjs does, to run many cases in one process).
     var fds = Module['nodeFds'] || [0, 1, 2];
+    // A terminal that has hung up fails with EIO, and node, as it exits, would fail to restore
+    // that terminal's settings and abort with a stack trace of its own. It leaves alone a
+    // descriptor that the program closed, so the program closes this one: its run ends with
+    // this failure anyway.
+    function failed(stream, e) {
+      if (e.code === 'EIO' && !Module['nodeFds']) {
+        try { fs.closeSync(fds[stream.fd]); } catch (ignored) { /* already gone */ }
+      }
+      return new FS.ErrnoError(errno(e.code));
+    }
     return {
       read: function (stream, buffer, offset, length) {
         // A read of 0 bytes asks whether reading works at all, and must not wait.
@@ -45,7 +55,7 @@ Module['preRun'].push(function () {
           } catch (e) {
             if (e.code === 'EAGAIN') { wait(5); continue; }
             if (e.code === 'EOF') return 0;
-            throw new FS.ErrnoError(errno(e.code));
+            throw failed(stream, e);
           }
         }
       },
@@ -55,7 +65,7 @@ Module['preRun'].push(function () {
             return fs.writeSync(fds[stream.fd], buffer, offset, length);
           } catch (e) {
             if (e.code === 'EAGAIN') { wait(5); continue; }
-            throw new FS.ErrnoError(errno(e.code));
+            throw failed(stream, e);
           }
         }
       },
