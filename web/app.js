@@ -6,17 +6,40 @@
 // Enter would; keys that are not text, such as the arrows, are not handed over.
 'use strict';
 
+// Each program, its source, the line where its operation starts (main for the demos), and the
+// guide's pictures with what each shows.
 const PROGRAMS = [
-  { name: 'rem-dups', source: 'rem_dups.cpp', pictures: ['rem-dups.svg'] },
-  { name: 'last-occur', source: 'last_occur.cpp',
-    pictures: ['last-occur-present.svg', 'last-occur-absent.svg'] },
-  { name: 'left-rotate', source: 'left_rotate.cpp', pictures: ['left-rotate.svg'] },
-  { name: 'max-even-odd', source: 'max_even_odd.cpp', pictures: ['max-even-odd.svg'] },
+  { name: 'rem-dups', source: 'rem_dups.cpp', start: 'int remDups(', pictures: [
+    ['rem-dups.svg', 'rem-dups on 10 20 20 30 30 30 30, one row per step: the kept part grows ' +
+      'by one where a value differs from the last kept one, and repeats are dropped.']] },
+  { name: 'last-occur', source: 'last_occur.cpp', start: 'int lastOccur(', pictures: [
+    ['last-occur-present.svg', 'last-occur searching 1 3 3 5 8 8 8 8 9 12 for 3: the range ' +
+      'low to high halves at each probe until the middle holds the last 3, at position 2.'],
+    ['last-occur-absent.svg', 'The same array searched for 4: the range shrinks until it is ' +
+      'empty, and the answer is -1.']] },
+  { name: 'left-rotate', source: 'left_rotate.cpp', start: 'void leftRotateby1(', pictures: [
+    ['left-rotate.svg', 'left-rotate on 23 45 56 43 67 90 12 24: each value moves one place ' +
+      'left in turn, and the saved first value goes to the end.'],
+    ['left-rotate-turns.svg', 'leftRotateby1 called eight times: the first value moves one ' +
+      'place left per call, and after eight calls the array is back in its first order.']] },
+  { name: 'max-even-odd', source: 'max_even_odd.cpp', start: 'int maxEvenOdd(', pictures: [
+    ['max-even-odd.svg', 'max-even-odd on 5 10 20 6 3 8: the parities and the runs of ' +
+      'alternating parity; the longest, 6 3 8, has length 3.']] },
   { name: 'factorial-digits', source: 'factorial_digits.cpp',
-    pictures: ['factorial-digits.svg', 'factorial-near-tie.svg'] },
-  { name: 'vector-grid', source: 'vector_grid.cpp', pictures: ['vector-grid.svg'] },
-  { name: 'name-echo', source: 'name_echo.cpp', pictures: ['name-echo.svg'] },
-  { name: 'string-walk', source: 'string_walk.cpp', pictures: ['string-walk.svg'] },
+    start: 'long long digitsInFactorial(', pictures: [
+      ['factorial-digits.svg', 'log10 n! for n from 1 to 25 as the program sums it, and the ' +
+        'digit count, one more than its floor, rising in steps.'],
+      ['factorial-near-tie.svg', 'Two n up close, each centred on the whole number nearest ' +
+        'to its sum: one far enough from it for the sum to decide, one too close.']] },
+  { name: 'vector-grid', source: 'vector_grid.cpp', start: 'int main(', pictures: [
+    ['vector-grid.svg', 'The three growable rows after filling, two values of 10 each, with ' +
+      'the order of the six push_back calls.']] },
+  { name: 'name-echo', source: 'name_echo.cpp', start: 'int main(', pictures: [
+    ['name-echo.svg', 'An input line and what name-echo writes: the prompt, the fixed text ' +
+      'and the name, with no newline; a long line goes through in pieces.']] },
+  { name: 'string-walk', source: 'string_walk.cpp', start: 'int main(', pictures: [
+    ['string-walk.svg', 'The walk over quorvelantics: thirteen steps, one per character, ' +
+      'and the stop where the iterator reaches the end.']] },
 ];
 
 // The shared memory that streams.js reads from holds one piece of input at a time.
@@ -38,7 +61,12 @@ function newTerminal() {
   const box = document.getElementById('terminal');
   box.textContent = '';
   term = new Terminal({ convertEol: true, cursorBlink: true, fontSize: 15, rows: 18 });
+  fit = new FitAddon.FitAddon();
+  term.loadAddon(fit);
   term.open(box);
+  fitColumns();
+  // Tab and Shift+Tab leave the terminal, as they leave any other field of the page.
+  term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
   term.onData(typed);
   // An input method, or the browser, may insert text with line breaks, which xterm hands over
   // without them: such text is taken here as a paste is.
@@ -50,6 +78,26 @@ function newTerminal() {
     }
   }, true);
   echoed = Promise.resolve();
+}
+
+// The terminal as wide as the room it has, on a phone too; its height stays.
+let fit = null;
+function fitColumns() {
+  const size = fit.proposeDimensions();
+  if (size && size.cols > 0) term.resize(Math.max(20, size.cols), term.rows);
+}
+window.addEventListener('resize', () => { if (term) fitColumns(); });
+
+// What the program writes, also as text for screen readers, in a log that keeps its last part.
+let spokenDecoder = new TextDecoder();
+function speak(bytes) {
+  const text = spokenDecoder.decode(bytes, { stream: true });
+  if (text === '') return;
+  const log = document.getElementById('spoken');
+  const line = document.createElement('span');
+  line.textContent = text;
+  log.appendChild(line);
+  while (log.childNodes.length > 200) log.removeChild(log.firstChild);
 }
 
 // What typing puts on the screen, in order. Each step waits until the screen shows what came
@@ -135,6 +183,8 @@ function start(program) {
     run.worker.terminate();
   }
   newTerminal();
+  document.getElementById('spoken').textContent = '';
+  spokenDecoder = new TextDecoder();
   const control = new Int32Array(new SharedArrayBuffer(3 * 4));
   const bytes = new Uint8Array(new SharedArrayBuffer(PIECE));
   const worker = new Worker('worker.js');
@@ -153,6 +203,7 @@ function start(program) {
     } else if (message.type === 'write') {
       const written = message.bytes;
       shown.write(written);
+      speak(written);
       const into = message.fd === 2 ? run.err : run.out;
       for (const byte of written) {
         into.push(byte);
@@ -260,6 +311,11 @@ function show(name) {
     return r.text();
   }).then((text) => {
     source.textContent = text;
+    // Opened at the operation, past the includes and the console code.
+    const lines = text.split('\n');
+    const at = lines.findIndex((line) => line.startsWith(program.start));
+    const from = Math.max(0, at - 2);
+    source.scrollTop = from * (source.scrollHeight / lines.length);
   }).catch((error) => {
     source.textContent = 'The source could not be loaded: ' + error.message;
   });
@@ -269,10 +325,10 @@ function show(name) {
   link.href = 'docs/techniques.md#' + program.name;
   link.textContent = 'How ' + program.name + "'s technique works, in the technique guide";
   guide.appendChild(link);
-  for (const picture of program.pictures) {
+  for (const [picture, alt] of program.pictures) {
     const image = document.createElement('img');
     image.src = 'docs/techniques/' + picture;
-    image.alt = program.name + ': a worked run';
+    image.alt = alt;
     guide.appendChild(image);
   }
   start(program.name);
@@ -329,6 +385,11 @@ isolated().then((ready) => {
     nav.appendChild(link);
   }
   document.getElementById('stop').onclick = stop;
+  // What Ctrl-D does, for a keyboard that has no Ctrl key.
+  document.getElementById('end').onclick = () => {
+    typed('\x04');
+    term.focus();
+  };
   document.getElementById('run').onclick = () => start(run.program);
   window.addEventListener('hashchange', () => show(location.hash.slice(1)));
   show(location.hash.slice(1));

@@ -138,8 +138,8 @@ const typedRuns = [
   // Keys that are not text are not handed over.
   { program: 'rem-dups', keys: ['3 1 2', press('ArrowLeft'), ' 4', enter], input: '3 1 2 4\n' },
   { program: 'name-echo',
-    keys: ['Ad', press('Home'), press('Delete'), press('ArrowUp'), press('Shift+Tab'), press('F1'),
-      press('End'), press('PageDown'), 'a', enter],
+    keys: ['Ad', press('Home'), press('Delete'), press('ArrowUp'), press('F1'), press('End'),
+      press('PageDown'), press('Escape'), 'a', enter],
     input: 'Ada\n', screen: 'Enter your nameAda\nEnter your name is Ada' },
   // Pasted and inserted text, a line at a time.
   { program: 'rem-dups', keys: [{ paste: numbersOnLines }], input: numbersOnLines },
@@ -320,4 +320,85 @@ test('the page runs from a host that sends no special headers, and says why wher
     await context.close();
     plain.close();
   }
+});
+
+// axe-core on each program's view, with a run in it: no serious or critical violation.
+const axeScript = join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js');
+
+for (const program of ['rem-dups', 'last-occur', 'factorial-digits', 'name-echo', 'string-walk']) {
+  test(`${program}'s view has no serious accessibility violation`, async () => {
+    const { page } = await open(program);
+    await type(page, ['1 5', enter]);
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    await page.addScriptTag({ path: axeScript });
+    const violations = await page.evaluate(async () => (await window.axe.run()).violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(violations, []);
+    await page.close();
+  });
+}
+
+test('the keyboard reaches every control, leaves the terminal, and scrolls the source', async () => {
+  const { page } = await open('rem-dups');
+  // Tab and Shift+Tab leave the terminal, and type nothing into it.
+  const inTerminal = () => page.evaluate(() => document.activeElement.className === 'xterm-helper-textarea');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await inTerminal(), false, 'Shift+Tab leaves the terminal');
+  await page.locator('.xterm-helper-textarea').focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await inTerminal(), false, 'Tab leaves the terminal');
+  const reached = new Set();
+  for (let i = 0; i < 30; i += 1) {
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+    await page.keyboard.press('Tab');
+  }
+  for (const control of ['run', 'stop', 'end', 'source', 'name-echo', 'string-walk']) {
+    assert.ok(reached.has(control), `Tab does not reach ${control}: ${[...reached]}`);
+  }
+  await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+  await page.locator('#source').focus();
+  const before = await page.locator('#source').evaluate((e) => e.scrollTop);
+  await page.keyboard.press('PageDown');
+  // Scrolling by key is animated, so the position moves over a few frames.
+  await page.waitForFunction((top) => document.getElementById('source').scrollTop > top, before,
+    { timeout: 5000 });
+  const state = await page.evaluate(() => window.runState());
+  assert.equal(state.ended, false);
+  assert.equal(state.out.length, 0);
+  await page.close();
+});
+
+test('the source opens at the operation, and what the program writes is in the log for screen readers', async () => {
+  const { page } = await open('last-occur');
+  await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+  const firstShown = await page.locator('#source').evaluate((e) => {
+    const lines = e.textContent.split('\n');
+    return lines[Math.round(e.scrollTop / (e.scrollHeight / lines.length))];
+  });
+  assert.match(firstShown, /^\/\/ Returns the last position/);
+  await type(page, ['2 7 7', enter, '7', enter]);
+  await until(page, 'the program ends', (s) => s.ended);
+  assert.equal(await page.locator('#spoken').textContent(), 'Enter the element you want to search:1');
+  assert.equal(await page.locator('#status').getAttribute('role'), 'status');
+  await page.close();
+});
+
+test('on a phone the page fits the screen, and End of input ends the input', async () => {
+  const page = await browser.newPage({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  await page.goto(`${address}?run=phone#name-echo`);
+  await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+  const widths = await page.evaluate(() => ({
+    page: document.documentElement.scrollWidth,
+    terminal: document.querySelector('.xterm-screen').getBoundingClientRect().right,
+  }));
+  assert.ok(widths.page <= 390, `the page is ${widths.page} px wide`);
+  assert.ok(widths.terminal <= 390, `the terminal ends at ${widths.terminal} px`);
+  await page.locator('.xterm-helper-textarea').focus();
+  await type(page, ['Ada']);
+  await page.click('#end');
+  await page.click('#end');
+  const ended = await until(page, 'the program ends', (s) => s.ended);
+  assert.equal(text(ended.out), text(native('name-echo', 'Ada').out));
+  await page.close();
 });
