@@ -228,6 +228,7 @@ std::vector<ProgramRun> runAll(const std::string &program, const std::vector<std
         }
         return runs;
     }
+    runs.reserve(inputs.size());
     for (const std::string &input : inputs) {
         runs.push_back(runAlone(program, input));
     }
@@ -239,9 +240,9 @@ std::vector<ProgramRun> runAll(const std::string &program, const std::vector<std
 TEST_P(ModelComparison, EveryGeneratedRunKeepsTheContract) {
     const ModelCase &c = GetParam();
     InputGenerator generator(20261222);
-    std::vector<std::string> inputs;
-    for (int round = 0; round < 300; ++round) {
-        inputs.push_back(c.generate(generator));
+    std::vector<std::string> inputs(300);
+    for (std::string &input : inputs) {
+        input = c.generate(generator);
     }
     const std::vector<ProgramRun> runs = runAll(c.program, inputs);
     ASSERT_EQ(inputs.size(), runs.size());
