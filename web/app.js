@@ -106,19 +106,24 @@ let echoed = Promise.resolve();
 
 function echo(text) {
   const shown = term;
-  echoed = echoed.then(() => new Promise((done) => shown.write(text, done)));
+  echoed = echoed.then(() => new Promise((done) => {
+    // A terminal that a new run has replaced shows nothing more.
+    if (shown !== term) return done();
+    return shown.write(text, done);
+  }));
 }
 
 function echoBackspace() {
   const shown = term;
   echoed = echoed.then(() => new Promise((done) => {
+    if (shown !== term) return done();
     const buffer = shown.buffer.active;
     const x = buffer.cursorX;
     const line = buffer.getLine(buffer.baseY + buffer.cursorY);
     // A wide character covers two cells, the second of width 0.
     const wide = x > 1 && line && line.getCell(x - 1) && line.getCell(x - 1).getWidth() === 0;
     const cells = wide ? 2 : 1;
-    shown.write('\b'.repeat(cells) + ' '.repeat(cells) + '\b'.repeat(cells), done);
+    return shown.write('\b'.repeat(cells) + ' '.repeat(cells) + '\b'.repeat(cells), done);
   }));
 }
 
@@ -321,9 +326,12 @@ function show(name) {
   });
   const guide = document.getElementById('guide');
   guide.textContent = '';
+  // In a tab of its own, so that the run goes on here.
   const link = document.createElement('a');
-  link.href = 'docs/techniques.md#' + program.name;
-  link.textContent = 'How ' + program.name + "'s technique works, in the technique guide";
+  link.href = 'docs/techniques.html#' + program.name;
+  link.target = '_blank';
+  link.textContent = 'How ' + program.name + "'s technique works, in the technique guide " +
+    '(opens in a new tab)';
   guide.appendChild(link);
   for (const [picture, alt] of program.pictures) {
     const image = document.createElement('img');

@@ -267,7 +267,7 @@ const sourceFiles = {
 
 for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 'factorial-digits',
   'vector-grid', 'name-echo', 'string-walk']) {
-  test(`${program}'s page shows its source and the guide's pictures`, async () => {
+  test(`${program}'s page shows its source, the guide's pictures and the guide`, async () => {
     const { page, errors } = await open(program);
     const name = await page.locator('#source-title').textContent();
     const expected = readFileSync(join(SOURCE_DIR, sourceFiles[name]), 'utf8');
@@ -278,6 +278,30 @@ for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 
     await page.waitForFunction(() => [...document.querySelectorAll('#guide img')].every((i) => i.complete));
     const widths = await pictures.evaluateAll((images) => images.map((i) => i.naturalWidth));
     assert.ok(widths.every((w) => w > 0), `pictures that did not load: ${widths}`);
+    // The guide opens at the program's section, in a tab of its own, as HTML whose pictures
+    // and links all lead somewhere.
+    const link = page.locator('#guide a');
+    assert.equal(await link.getAttribute('target'), '_blank');
+    const [guide] = await Promise.all([page.context().waitForEvent('page'), link.click()]);
+    await guide.waitForLoadState('load');
+    assert.equal(new URL(guide.url()).hash, `#${program}`);
+    assert.equal(await guide.locator(`h2#${program}`).textContent(), program);
+    const broken = await guide.evaluate(async () => {
+      const images = [...document.images].filter((i) => !i.complete || i.naturalWidth === 0);
+      const links = [];
+      for (const a of document.querySelectorAll('a[href]')) {
+        const target = new URL(a.href);
+        if (target.origin !== location.origin) continue;
+        const answer = await fetch(target);
+        if (!answer.ok) links.push(a.getAttribute('href'));
+        if (target.hash && target.pathname === location.pathname &&
+            !document.getElementById(target.hash.slice(1))) links.push(a.getAttribute('href'));
+      }
+      return { images: images.map((i) => i.src), links, raw: document.body.textContent.includes('![') };
+    });
+    assert.deepEqual(broken, { images: [], links: [], raw: false });
+    await guide.close();
+    assert.equal((await state(page)).stopped, false, 'the run goes on');
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -1,0 +1,77 @@
+// Renders Markdown documents as the page's HTML, at build time, with markdown-it:
+//   node web/render-docs.mjs NPM_DIR OUT_DIR FILE.md...
+// Each FILE.md becomes OUT_DIR/FILE.html. Every heading gets an id made of its text (lower case,
+// blanks as hyphens), so that docs/techniques.html#rem-dups opens at rem-dups' section; a link to
+// another of the documents given leads to its HTML, and a link to anything else that is not on
+// the page is shown as its text alone, so that no link of the page leads nowhere. Pictures keep
+// their paths, which the page's folder holds as the project does.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { basename, join } from 'node:path';
+
+const [npmDir, outDir, ...files] = process.argv.slice(2);
+if (files.length === 0) {
+  process.stderr.write('usage: node web/render-docs.mjs NPM_DIR OUT_DIR FILE.md...\n');
+  process.exit(2);
+}
+const MarkdownIt = createRequire(join(npmDir, 'package.json'))('markdown-it');
+const rendered = new Set(files.map((file) => basename(file)));
+
+function slug(text) {
+  return text.trim().toLowerCase().replace(/[^a-z0-9 -]/g, '').replace(/ +/g, '-');
+}
+
+const markdown = new MarkdownIt({ html: false, linkify: false, typographer: false });
+markdown.core.ruler.push('heading_ids', (state) => {
+  for (let i = 0; i < state.tokens.length; i += 1) {
+    if (state.tokens[i].type === 'heading_open') {
+      state.tokens[i].attrSet('id', slug(state.tokens[i + 1].content));
+    }
+  }
+});
+markdown.core.ruler.push('page_links', (state) => {
+  for (const block of state.tokens) {
+    if (block.type !== 'inline') continue;
+    const children = [];
+    let dropping = 0;
+    for (const token of block.children) {
+      if (token.type === 'link_open') {
+        const [target, anchor] = token.attrGet('href').split('#');
+        if (/^[a-z]+:/.test(target) || target === '') {
+          children.push(token);
+        } else if (rendered.has(target)) {
+          token.attrSet('href', target.replace(/\.md$/, '.html') + (anchor ? '#' + anchor : ''));
+          children.push(token);
+        } else {
+          dropping += 1;
+        }
+      } else if (token.type === 'link_close' && dropping > 0) {
+        dropping -= 1;
+      } else {
+        children.push(token);
+      }
+    }
+    block.children = children;
+  }
+});
+
+for (const file of files) {
+  const source = readFileSync(file, 'utf8');
+  const title = /^# (.*)$/m.exec(source)?.[1] ?? basename(file, '.md');
+  const body = markdown.render(source);
+  writeFileSync(join(outDir, basename(file, '.md') + '.html'), `<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>${markdown.utils.escapeHtml(title)}</title>
+<link rel="icon" href="data:,">
+<link rel="stylesheet" href="../docs.css">
+</head>
+<body>
+<main>
+${body}</main>
+</body>
+</html>
+`);
+}
