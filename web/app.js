@@ -311,13 +311,16 @@ function show(name) {
   document.getElementById('source-title').textContent = program.source;
   const source = document.getElementById('source');
   source.textContent = '';
-  fetch('sources/' + program.source).then((r) => {
+  // Coloured as C++ when the page was built (highlight-sources.mjs); its text is the source's.
+  fetch('sources/' + program.source + '.html').then((r) => {
     if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
     return r.text();
-  }).then((text) => {
-    source.textContent = text;
+  }).then((html) => {
+    // A program chosen meanwhile has its own source on the way.
+    if (document.getElementById('source-title').textContent !== program.source) return;
+    source.innerHTML = html;
     // Opened at the operation, past the includes and the console code.
-    const lines = text.split('\n');
+    const lines = source.textContent.split('\n');
     const at = lines.findIndex((line) => line.startsWith(program.start));
     const from = Math.max(0, at - 2);
     source.scrollTop = from * (source.scrollHeight / lines.length);
