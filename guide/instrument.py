@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Writes a copy of a program's source that records the states its own code holds.
+
+    instrument.py SOURCE OUT --function NAME[=STATE] ... [--rename PREFIX]
+
+Each named function gets, before every statement of its body and before the closing brace of a
+body that can run off its end, a call that records the function, the line and every variable in
+scope with its value: parameters and locals of a plain type as they are, a struct's fields one by
+one, an iterator as its position in the string or vector it walks. The state a picture draws is
+recorded beside them: the cells of a pointer parameter with a count parameter, or the variable
+named after "=". The calls go on the line they stand before, so every line keeps its number, and
+they use nothing but what steps.hpp declares; the build adds it with -include. Nothing else in
+the copy changes, so what it computes is what the program computes. --rename gives every other
+function of the file a prefix, at its definition and at every use, so that the copy can be linked
+beside the original.
+
+Debian's python3-clang-14 provides the parser: the source is read as clang reads it.
+"""
+
+import argparse
+import re
+import sys
+
+import clang.cindex as ci
+
+K = ci.CursorKind
+T = ci.TypeKind
+
+PLAIN = {T.BOOL, T.CHAR_S, T.SCHAR, T.UCHAR, T.SHORT, T.USHORT, T.INT, T.UINT, T.LONG, T.ULONG,
+         T.LONGLONG, T.ULONGLONG, T.FLOAT, T.DOUBLE}
+
+
+def bare(type_):
+    """The type without references and cv-qualifiers, as clang resolves it."""
+    if type_.kind in (T.LVALUEREFERENCE, T.RVALUEREFERENCE):
+        type_ = type_.get_pointee()
+    return type_.get_canonical()
+
+
+def is_container(type_):
+    spelling = re.sub(r"^const ", "", bare(type_).spelling)
+    return re.match(r"std::(__1::)?(basic_string<char|vector<)", spelling) is not None
+
+
+class Variable:
+    def __init__(self, cursor):
+        self.name = cursor.spelling
+        self.type = cursor.type
+
+
+def recorded(variable, scope):
+    """The calls that record one variable, or none for a type that no picture needs."""
+    type_ = bare(variable.type)
+    name = variable.name
+    if type_.kind in PLAIN:
+        return [f'steps::value("{name}", {name});']
+    if is_container(variable.type):
+        return [f'steps::value("{name}", {name});']
+    if "iterator" in type_.spelling:
+        walked = [v for v in scope if is_container(v.type)]
+        if walked:
+            return [f'steps::value("{name}", {name} - {walked[-1].name}.begin());']
+        return []
+    if type_.kind == T.RECORD:
+        calls = []
+        for field in type_.get_declaration().get_children():
+            if field.kind == K.FIELD_DECL and bare(field.type).kind in PLAIN:
+                path = f"{name}.{field.spelling}"
+                calls.append(f'steps::value("{path}", {path});')
+        return calls
+    return []
+
+
+class Instrumenter:
+    def __init__(self, source):
+        self.source = source
+        with open(source, "rb") as file:
+            self.text = file.read()
+        index = ci.Index.create()
+        self.unit = index.parse(source, args=["-std=c++20", "-x", "c++"])
+        errors = [d for d in self.unit.diagnostics if d.severity >= ci.Diagnostic.Error]
+        if errors:
+            raise SystemExit(f"instrument.py: {source} does not parse: {errors[0]}")
+        # (offset, text, order): at one offset, a step goes before a name's prefix.
+        self.insertions = []
+
+    def own(self, cursor):
+        return cursor.location.file is not None and cursor.location.file.name == self.source
+
+    def definitions(self):
+        """Every function defined in the file at namespace scope, with its enclosing namespace."""
+        found = []
+
+        def visit(cursor, anonymous):
+            for child in cursor.get_children():
+                if not self.own(child):
+                    continue
+                if child.kind == K.NAMESPACE:
+                    visit(child, anonymous or child.spelling == "")
+                elif child.kind == K.FUNCTION_DECL and child.is_definition():
+                    found.append((child, anonymous))
+
+        visit(self.unit.cursor, False)
+        return found
+
+    def step(self, function, line, scope, state):
+        calls = [f'if (steps::step("{function}", {line})) {{']
+        for variable in scope:
+            calls += recorded(variable, scope)
+        names = {v.name for v in scope}
+        if state is not None and all(name in names for name in state[1:]):
+            calls.append(state[0])
+        calls.append("} ")
+        return " ".join(calls)
+
+    def body(self, function, compound, scope, state, ends_function=False):
+        scope = list(scope)
+        children = list(compound.get_children())
+        for child in children:
+            line = child.extent.start.line
+            self.insertions.append(
+                (child.extent.start.offset, self.step(function, line, scope, state), 0))
+            self.inner(function, child, scope, state)
+            if child.kind == K.DECL_STMT:
+                scope += [Variable(v) for v in child.get_children() if v.kind == K.VAR_DECL]
+        runs_off = not children or children[-1].kind != K.RETURN_STMT
+        if ends_function and runs_off:
+            end = compound.extent.end
+            self.insertions.append(
+                (end.offset - 1, self.step(function, end.line, scope, state), 0))
+
+    def inner(self, function, statement, scope, state):
+        """The bodies nested in a statement, with the variables its header declares."""
+        scope = list(scope)
+        for child in statement.get_children():
+            if child.kind == K.DECL_STMT and statement.kind == K.FOR_STMT:
+                scope += [Variable(v) for v in child.get_children() if v.kind == K.VAR_DECL]
+            elif child.kind == K.VAR_DECL and statement.kind == K.CXX_FOR_RANGE_STMT:
+                scope.append(Variable(child))
+            elif child.kind == K.COMPOUND_STMT:
+                self.body(function, child, scope, state)
+            elif child.kind in (K.IF_STMT, K.FOR_STMT, K.WHILE_STMT, K.DO_STMT,
+                                K.CXX_FOR_RANGE_STMT):
+                self.inner(function, child, scope, state)
+        braced = (K.FOR_STMT, K.WHILE_STMT, K.DO_STMT, K.CXX_FOR_RANGE_STMT, K.IF_STMT)
+        children = list(statement.get_children())
+        if statement.kind in braced and children and children[-1].kind not in (
+                K.COMPOUND_STMT, K.IF_STMT):
+            raise SystemExit(f"instrument.py: line {statement.extent.start.line}: a body "
+                             "without braces has no place for its steps")
+
+    def function(self, cursor, state_name):
+        params = [c for c in cursor.get_children() if c.kind == K.PARM_DECL]
+        scope = []
+        state = None
+        arrays = [p for p in params if bare(p.type).kind in (T.POINTER, T.INCOMPLETEARRAY)]
+        counts = [p for p in params if p.spelling == "count"]
+        for param in params:
+            if param not in arrays:
+                scope.append(Variable(param))
+        if state_name:
+            state = (f"steps::state({state_name});", state_name)
+        elif arrays and counts:
+            values, count = arrays[0].spelling, counts[0].spelling
+            state = (f"steps::cells({values}, {count});", count)
+        body = [c for c in cursor.get_children() if c.kind == K.COMPOUND_STMT][0]
+        self.body(cursor.spelling, body, scope, state, ends_function=True)
+
+    def rename(self, prefix):
+        """Gives every function defined here, but main and those in an anonymous namespace, a
+        prefix, at its name and at every reference to it."""
+        targets = {}
+        for cursor, anonymous in self.definitions():
+            if cursor.spelling != "main" and not anonymous:
+                targets[cursor.spelling] = cursor
+        def visit(cursor):
+            for child in cursor.get_children():
+                if not self.own(child):
+                    continue
+                named = None
+                if child.kind == K.FUNCTION_DECL and child.spelling in targets:
+                    named = child
+                elif child.kind in (K.DECL_REF_EXPR, K.OVERLOADED_DECL_REF) and \
+                        child.referenced is not None and child.spelling in targets and \
+                        child.referenced.kind == K.FUNCTION_DECL and \
+                        self.own(child.referenced):
+                    named = child
+                if named is not None:
+                    self.insertions.append((named.location.offset, prefix, 1))
+                visit(child)
+        visit(self.unit.cursor)
+
+    def write(self, out):
+        text = self.text
+        for offset, insertion, _ in sorted(self.insertions, key=lambda i: (i[0], i[2]),
+                                           reverse=True):
+            text = text[:offset] + insertion.encode() + text[offset:]
+        with open(out, "wb") as file:
+            file.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("source")
+    parser.add_argument("out")
+    parser.add_argument("--function", action="append", required=True)
+    parser.add_argument("--rename")
+    args = parser.parse_args()
+    instrumenter = Instrumenter(args.source)
+    wanted = dict((f.split("=") + [None])[:2] for f in args.function)
+    found = set()
+    for cursor, _ in instrumenter.definitions():
+        if cursor.spelling in wanted:
+            instrumenter.function(cursor, wanted[cursor.spelling])
+            found.add(cursor.spelling)
+    missing = set(wanted) - found
+    if missing:
+        raise SystemExit(f"instrument.py: {args.source} defines no {', '.join(sorted(missing))}")
+    if args.rename:
+        instrumenter.rename(args.rename)
+    instrumenter.write(args.out)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

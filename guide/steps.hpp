@@ -1,0 +1,168 @@
+// The recorder behind the copies that instrument.py writes: every step of an instrumented
+// function, with the line it is about to run and the values in scope, kept in memory and written
+// as JSON when the program ends. A run of billions of steps keeps only its first steps, and, when
+// asked, those from some index on: a second run with STEPS_TAIL_FROM set to the total less the
+// tail gives the last ones. Values are JSON: numbers as they are held, a character or a string as
+// a string whose characters are its bytes, a vector as an array.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace steps {
+
+struct Step {
+    long long index = 0;
+    std::string function;
+    int line = 0;
+    std::vector<std::pair<std::string, std::string>> variables; // each value as JSON
+    std::string state;                                          // JSON, or empty when none
+};
+
+// Arrays longer than this are recorded as null: a step of a million cells would fill memory.
+constexpr int cellLimit = 1000;
+
+inline long long number(const char *name, long long fallback) {
+    const char *text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atoll(text) : fallback;
+}
+
+std::string json(const std::string &text);
+
+struct Recorder {
+    long long head = number("STEPS_HEAD", 300);         // the first steps that are kept
+    long long tailFrom = number("STEPS_TAIL_FROM", -1); // and each one from here, when >= 0
+    long long total = 0;
+    bool recording = false;
+    std::vector<Step> kept;
+
+    Recorder() = default;
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+
+    // Written when the program ends normally, to the file that STEPS_OUT names.
+    ~Recorder() {
+        const char *path = std::getenv("STEPS_OUT");
+        if (path == nullptr) {
+            return;
+        }
+        std::FILE *out = std::fopen(path, "w");
+        if (out == nullptr) {
+            return;
+        }
+        std::fprintf(out, "{\"total\":%lld,\"head\":%lld,\"tailFrom\":%lld,\"steps\":[", total,
+                     head, tailFrom);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const Step &step = kept[i];
+            std::fprintf(out, "%s{\"index\":%lld,\"function\":%s,\"line\":%d,\"variables\":{",
+                         i == 0 ? "" : ",", step.index, json(step.function).c_str(), step.line);
+            for (std::size_t v = 0; v < step.variables.size(); ++v) {
+                std::fprintf(out, "%s%s:%s", v == 0 ? "" : ",",
+                             json(step.variables[v].first).c_str(),
+                             step.variables[v].second.c_str());
+            }
+            std::fprintf(out, "},\"array\":%s}", step.state.empty() ? "null" : step.state.c_str());
+        }
+        std::fputs("]}\n", out);
+        std::fclose(out);
+    }
+};
+
+inline Recorder recorder;
+
+// Starts the record of a step and says whether it is kept; every step is counted.
+inline bool step(const char *function, int line) {
+    const long long index = recorder.total++;
+    recorder.recording =
+        index < recorder.head || (recorder.tailFrom >= 0 && index >= recorder.tailFrom);
+    if (recorder.recording) {
+        Step next;
+        next.index = index;
+        next.function = function;
+        next.line = line;
+        recorder.kept.push_back(std::move(next));
+    }
+    return recorder.recording;
+}
+
+inline std::string json(const std::string &text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+template <class T> std::string json(const std::vector<T> &values);
+
+template <class T> std::string json(const T &value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value ? "true" : "false";
+    } else if constexpr (std::is_same_v<T, char>) {
+        return json(std::string(1, value));
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(value);
+    } else {
+        static_assert(std::is_floating_point_v<T>, "a value of a type the recorder shows");
+        if (value != value || value - value != 0) {
+            return value != value ? "\"nan\"" : value > 0 ? "\"inf\"" : "\"-inf\"";
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
+        return text;
+    }
+}
+
+template <class T> std::string json(const std::vector<T> &values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "" : ",") + json(values[i]);
+    }
+    return out + "]";
+}
+
+// A string up to its first NUL: a buffer that a read fills holds a NUL after what it read.
+inline std::string json(const char *text) {
+    return json(std::string(text));
+}
+
+template <class T> void value(const char *name, const T &held) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        recorder.kept.back().variables.emplace_back(name, json(held.c_str()));
+    } else {
+        recorder.kept.back().variables.emplace_back(name, json(held));
+    }
+}
+
+inline void cells(const int values[], int count) {
+    std::string out = count > cellLimit ? "null" : "[";
+    for (int i = 0; i < count && count <= cellLimit; ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    }
+    recorder.kept.back().state = count > cellLimit ? out : out + "]";
+}
+
+template <class T> void state(const T &held) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        recorder.kept.back().state = json(held.c_str());
+    } else {
+        recorder.kept.back().state = json(held);
+    }
+}
+
+} // namespace steps
