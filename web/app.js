@@ -6,13 +6,16 @@
 // Enter would; keys that are not text, such as the arrows, are not handed over.
 'use strict';
 
-// Each program, its source, the line where its operation starts (main for the demos), and the
-// guide's pictures with what each shows.
+// Each program, its source, the line where its operation starts (main for the demos), the input
+// that the step view starts with for a program that reads, and the guide's pictures with what
+// each shows.
 const PROGRAMS = [
-  { name: 'rem-dups', source: 'rem_dups.cpp', start: 'int remDups(', pictures: [
+  { name: 'rem-dups', source: 'rem_dups.cpp', start: 'int remDups(',
+    example: '7 10 20 20 30 30 30 30\n', pictures: [
     ['rem-dups.svg', 'rem-dups on 10 20 20 30 30 30 30, one row per step: the kept part grows ' +
       'by one where a value differs from the last kept one, and repeats are dropped.']] },
-  { name: 'last-occur', source: 'last_occur.cpp', start: 'int lastOccur(', pictures: [
+  { name: 'last-occur', source: 'last_occur.cpp', start: 'int lastOccur(',
+    example: '10 1 3 3 5 8 8 8 8 9 12\n8\n', pictures: [
     ['last-occur-present.svg', 'last-occur searching 1 3 3 5 8 8 8 8 9 12 for 3: the range ' +
       'low to high halves at each probe until the middle holds the last 3, at position 2.'],
     ['last-occur-absent.svg', 'The same array searched for 4: the range shrinks until it is ' +
@@ -26,7 +29,7 @@ const PROGRAMS = [
     ['max-even-odd.svg', 'max-even-odd on 5 10 20 6 3 8: the parities and the runs of ' +
       'alternating parity; the longest, 6 3 8, has length 3.']] },
   { name: 'factorial-digits', source: 'factorial_digits.cpp',
-    start: 'long long digitsInFactorial(', pictures: [
+    start: 'long long digitsInFactorial(', example: '1 25\n', pictures: [
       ['factorial-digits.svg', 'log10 n! for n from 1 to 25 as the program sums it, and the ' +
         'digit count, one more than its floor, rising in steps.'],
       ['factorial-near-tie.svg', 'Two n up close, each centred on the whole number nearest ' +
@@ -34,7 +37,8 @@ const PROGRAMS = [
   { name: 'vector-grid', source: 'vector_grid.cpp', start: 'int main(', pictures: [
     ['vector-grid.svg', 'The three growable rows after filling, two values of 10 each, with ' +
       'the order of the six push_back calls.']] },
-  { name: 'name-echo', source: 'name_echo.cpp', start: 'int main(', pictures: [
+  { name: 'name-echo', source: 'name_echo.cpp', start: 'int main(', example: 'Ada\n',
+    pictures: [
     ['name-echo.svg', 'An input line and what name-echo writes: the prompt, the fixed text ' +
       'and the name, with no newline; a long line goes through in pieces.']] },
   { name: 'string-walk', source: 'string_walk.cpp', start: 'int main(', pictures: [
@@ -49,6 +53,10 @@ const encoder = new TextEncoder();
 
 let term = null;
 let run = null;
+// The lines of the source on show, for the step view's explanations.
+let sourceLines = [];
+// The input handed over in a run, kept up to this many bytes for the step view.
+const HANDED_LIMIT = 1 << 20;
 
 function setStatus(text) {
   document.getElementById('status').textContent = text;
@@ -168,6 +176,10 @@ function deliver(piece) {
     run.queue.push(END_OF_INPUT);
   } else {
     const bytes = encoder.encode(piece);
+    if (run.handedLength + bytes.length <= HANDED_LIMIT) {
+      run.handed.push(bytes);
+      run.handedLength += bytes.length;
+    }
     for (let at = 0; at < bytes.length; at += PIECE) {
       run.queue.push(bytes.subarray(at, at + PIECE));
     }
@@ -195,7 +207,7 @@ function start(program) {
   const worker = new Worker('worker.js');
   run = {
     program, worker, control, bytes, queue: [], head: 0, line: [], ended: false, stopped: false,
-    waiting: false, status: null, out: [], err: [],
+    waiting: false, status: null, out: [], err: [], handed: [], handedLength: 0,
   };
   const current = run;
   const shown = term;
@@ -311,6 +323,8 @@ function show(name) {
   document.getElementById('source-title').textContent = program.source;
   const source = document.getElementById('source');
   source.textContent = '';
+  sourceLines = [];
+  prepareSteps(program.name, program.example);
   // Coloured as C++ when the page was built (highlight-sources.mjs); its text is the source's.
   fetch('sources/' + program.source + '.html').then((r) => {
     if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
@@ -319,8 +333,13 @@ function show(name) {
     // A program chosen meanwhile has its own source on the way.
     if (document.getElementById('source-title').textContent !== program.source) return;
     source.innerHTML = html;
+    const marker = document.createElement('div');
+    marker.id = 'current-line';
+    marker.hidden = true;
+    source.prepend(marker);
     // Opened at the operation, past the includes and the console code.
     const lines = source.textContent.split('\n');
+    sourceLines = lines;
     const at = lines.findIndex((line) => line.startsWith(program.start));
     const from = Math.max(0, at - 2);
     source.scrollTop = from * (source.scrollHeight / lines.length);
@@ -343,6 +362,22 @@ function show(name) {
     guide.appendChild(image);
   }
   start(program.name);
+}
+
+// Marks LINE of the source on show, and scrolls the pane to it when it is out of sight.
+function highlightLine(line) {
+  const source = document.getElementById('source');
+  const marker = document.getElementById('current-line');
+  if (!marker || sourceLines.length === 0) return;
+  const height = parseFloat(getComputedStyle(source).lineHeight);
+  marker.hidden = false;
+  marker.style.top = (8 + (line - 1) * height) + 'px';
+  marker.style.height = height + 'px';
+  marker.dataset.line = String(line);
+  const top = (line - 1) * height;
+  if (top < source.scrollTop || top + height > source.scrollTop + source.clientHeight) {
+    source.scrollTop = Math.max(0, top - source.clientHeight / 3);
+  }
 }
 
 // Shared memory needs a cross-origin isolated page. A host that does not send the two headers
@@ -402,6 +437,15 @@ isolated().then((ready) => {
     term.focus();
   };
   document.getElementById('run').onclick = () => start(run.program);
+  setUpSteps(() => run.program, () => {
+    const all = new Uint8Array(run.handedLength);
+    let at = 0;
+    for (const piece of run.handed) {
+      all.set(piece, at);
+      at += piece.length;
+    }
+    return all;
+  });
   window.addEventListener('hashchange', () => show(location.hash.slice(1)));
   show(location.hash.slice(1));
 });

@@ -74,10 +74,22 @@ Module['preRun'].push(function () {
 
   // self.programInput, set up by web/worker.js: `control` is an Int32Array over shared memory,
   // [bytes waiting, end of input, stopped], and `bytes` a Uint8Array over shared memory that
-  // holds the bytes waiting.
+  // holds the bytes waiting. A step run has all its input at once in `whole`, and what it
+  // writes goes nowhere.
   function workerStreams() {
     var input = self.programInput;
     var taken = 0;
+    if (input.whole !== undefined) {
+      return {
+        read: function (stream, buffer, offset, length) {
+          var count = Math.min(length, input.whole.length - taken);
+          buffer.set(input.whole.subarray(taken, taken + count), offset);
+          taken += count;
+          return count;
+        },
+        write: function (stream, buffer, offset, length) { return length; },
+      };
+    }
     return {
       read: function (stream, buffer, offset, length) {
         if (length === 0) return 0;

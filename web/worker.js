@@ -2,17 +2,36 @@
 // typed a line: message { program, control, bytes } starts PROGRAM.js with standard input in the
 // shared memory that streams.js reads from. The worker reports { type: 'read' } when the program
 // waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
+//
+// A step run, { program, input, head, tailFrom }, starts PROGRAM.js, a program's instrumented
+// build, on the whole of INPUT, drops what it writes, and reports { type: 'exit', status, steps }
+// with the text of the steps it recorded (guide/steps.hpp): the first HEAD, and those from
+// TAILFROM on when it is not -1.
 self.onmessage = function (event) {
   var start = event.data;
-  self.programInput = { control: start.control, bytes: start.bytes };
+  var stepping = start.input !== undefined;
+  self.programInput = stepping ? { whole: start.input } :
+    { control: start.control, bytes: start.bytes };
   var ended = false;
   function end(status) {
-    if (!ended) {
-      ended = true;
-      postMessage({ type: 'exit', status: status });
+    if (ended) return;
+    ended = true;
+    var message = { type: 'exit', status: status };
+    if (stepping) {
+      try {
+        message.steps = FS.readFile('/steps.json', { encoding: 'utf8' });
+      } catch (e) {
+        message.steps = null;
+      }
     }
+    postMessage(message);
   }
   self.Module = {
+    preRun: stepping ? [function () {
+      ENV.STEPS_OUT = '/steps.json';
+      ENV.STEPS_HEAD = String(start.head);
+      ENV.STEPS_TAIL_FROM = String(start.tailFrom);
+    }] : [],
     onExit: end,
     // An abort has no exit status of its own; a crashing C program would end with SIGABRT.
     onAbort: function () { end(134); },

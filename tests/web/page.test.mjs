@@ -346,6 +346,141 @@ test('the page runs from a host that sends no special headers, and says why wher
   }
 });
 
+// The steps of the programs' instrumented builds, natively, as the page shows them: strings are
+// their bytes' text, and the rest as recorded.
+function nativeSteps(program, input, tailFrom = -1) {
+  const out = join(SCREENSHOT_DIR, `${program}-steps.json`);
+  const result = spawnSync(join(NATIVE_DIR, 'tests', `${program}-steps`), {
+    input: Buffer.from(input, 'utf8'),
+    env: { ...process.env, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
+      STEPS_TAIL_FROM: String(tailFrom) },
+  });
+  assert.equal(result.error, undefined);
+  const recorded = JSON.parse(readFileSync(out, 'utf8'));
+  const decode = (v) => (typeof v === 'string' ? Buffer.from(v, 'latin1').toString('utf8') :
+    Array.isArray(v) ? v.map(decode) : v);
+  return {
+    total: recorded.total,
+    steps: recorded.steps.map((step) => ({
+      line: step.line,
+      variables: Object.fromEntries(Object.entries(step.variables).map(([k, v]) => [k, decode(v)])),
+      array: decode(step.array),
+    })),
+  };
+}
+
+async function stepThrough(page, input) {
+  if (input !== undefined) await page.fill('#step-input', input);
+  await page.click('#step-run');
+  await page.waitForFunction(() => window.steps().length > 0 ||
+    document.getElementById('step-status').textContent.startsWith('The steps'), null,
+  { timeout: 120000 });
+  assert.equal(await page.locator('#step-status').textContent(), '');
+  return page.evaluate(() => window.steps());
+}
+
+// Numbers within 1e-9 and a relative 1e-12: emscripten's log10 and glibc's differ in the last
+// bit for some i, and factorial-digits' compensation adds those differences up, by 1e-11 over
+// 3e6 terms. Whole numbers that differ differ by far more.
+function close(shown, native) {
+  if (typeof shown === 'number' && typeof native === 'number') {
+    return Math.abs(shown - native) <= 1e-9 + 1e-12 * Math.abs(native);
+  }
+  if (shown && native && typeof shown === 'object') {
+    const keys = Object.keys(native);
+    return keys.length === Object.keys(shown).length && keys.every((k) => close(shown[k], native[k]));
+  }
+  return shown === native;
+}
+
+const stepInputs = {
+  'rem-dups': '7 10 20 20 30 30 30 30\n', 'last-occur': '10 1 3 3 5 8 8 8 8 9 12\n8\n',
+  'factorial-digits': '2 25 3\n', 'name-echo': 'Zoë\n', 'left-rotate': undefined,
+  'max-even-odd': undefined, 'vector-grid': undefined, 'string-walk': undefined,
+};
+
+for (const [program, input] of Object.entries(stepInputs)) {
+  test(`${program}'s step view shows the states of its instrumented build`, async () => {
+    const { page, errors } = await open(program);
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    assert.equal(await page.locator('#step-input-row').isVisible(), input !== undefined);
+    const shown = await stepThrough(page, input);
+    const native = nativeSteps(program, input ?? '');
+    assert.equal(shown.length, native.steps.length);
+    for (let at = 0; at < shown.length; at += 1) {
+      assert.ok(close(shown[at], native.steps[at]),
+        `step ${at + 1}: ${JSON.stringify(shown[at])} against ${JSON.stringify(native.steps[at])}`);
+    }
+    assert.match(await page.locator('#step-note').textContent(), new RegExp(`^All ${shown.length} steps`));
+    // Each step marks its line in the source, and that line is in the function it runs.
+    await page.click('#step-last');
+    const last = shown[shown.length - 1];
+    assert.equal(await page.locator('#current-line').getAttribute('data-line'), String(last.line));
+    assert.match(await page.locator('#step-explain').textContent(), new RegExp(`^Line ${last.line}, in `));
+    assert.match(await page.locator('#step-position').textContent(), new RegExp(`^Step ${shown.length} of ${shown.length}$`));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+test('the step controls work from the keyboard, and play stops at the end', async () => {
+  const { page } = await open('left-rotate');
+  await stepThrough(page);
+  const position = () => page.locator('#step-position').textContent();
+  await page.locator('#step-next').focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Space');
+  assert.equal(await position(), 'Step 3 of 12');
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Enter');
+  assert.equal(await position(), 'Step 2 of 12', 'Previous');
+  await page.locator('#step-slider').focus();
+  await page.keyboard.press('End');
+  assert.equal(await position(), 'Step 12 of 12', 'the slider');
+  // The array holds 23 nowhere while it is in first: the picture shows the cell beside it.
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  const label = await page.locator('#step-picture').getAttribute('aria-label');
+  assert.match(label, /^0: 45, 1: 45, 2: 56/);
+  assert.equal(await page.locator('#step-picture svg text', { hasText: 'first' }).count(), 1);
+  await page.locator('#step-first').focus();
+  await page.keyboard.press('Enter');
+  await page.locator('#step-play').focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#step-play').getAttribute('aria-pressed'), 'true');
+  await page.waitForFunction(() => document.getElementById('step-position').textContent === 'Step 12 of 12',
+    null, { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('step-play').getAttribute('aria-pressed') === 'false');
+  await page.close();
+});
+
+// A run of millions of steps: the first and the last are kept, from two runs, and the view says so.
+test('a run too long to keep is shown by its first and last steps', async () => {
+  const { page, errors } = await open('factorial-digits');
+  const input = '1 3000000\n';
+  const shown = await stepThrough(page, input);
+  const head = nativeSteps('factorial-digits', input);
+  const tail = nativeSteps('factorial-digits', input, head.total - 200);
+  assert.equal(shown.length, 400);
+  for (let at = 0; at < 200; at += 1) {
+    assert.ok(close(shown[at], head.steps[at]), `${JSON.stringify(shown[at])} against ${JSON.stringify(head.steps[at])}`);
+  }
+  for (let at = 200; at < 400; at += 1) {
+    assert.ok(close(shown[at], tail.steps[at]), `${JSON.stringify(shown[at])} against ${JSON.stringify(tail.steps[at])}`);
+  }
+  assert.equal(await page.locator('#step-note').textContent(),
+    `This run takes ${head.total.toLocaleString('en')} steps, too many to keep: the view shows ` +
+    'the first 200 and the last 200.');
+  await page.locator('#step-slider').fill('200');
+  assert.match(await page.locator('#step-position').textContent(),
+    new RegExp(`^Step ${(head.total - 199).toLocaleString('en')} of ${head.total.toLocaleString('en')} \\(steps 201 to `));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // axe-core on each program's view, with a run in it: no serious or critical violation.
 const axeScript = join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js');
 
@@ -354,6 +489,9 @@ for (const program of ['rem-dups', 'last-occur', 'factorial-digits', 'name-echo'
     const { page } = await open(program);
     await type(page, ['1 5', enter]);
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    // With the step view showing a step, its picture, its table and its marked line.
+    await stepThrough(page);
+    await page.click('#step-next');
     await page.addScriptTag({ path: axeScript });
     const violations = await page.evaluate(async () => (await window.axe.run()).violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')

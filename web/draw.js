@@ -1,0 +1,154 @@
+// Draws one step of a program's operation as SVG: its cells, each coloured by the part it plays
+// at that step, with the positions that the operation's variables point at written under them.
+// A step is what the instrumented build recorded (guide/steps.hpp): { function, line, variables,
+// array }. It runs in the page and under node alike, and draws nothing that the step does not
+// hold.
+'use strict';
+
+const DRAW_COLOURS = {
+  kept: '#c6efd2', read: '#d6e8ff', dropped: '#ffd8d3', out: '#eef1f4', probe: '#ffe2b3',
+  saved: '#ffe2b3', plain: '#ffffff',
+};
+const DRAW_WORDS = {
+  kept: 'kept', read: 'read at this step', dropped: 'dropped', out: 'ruled out',
+  probe: 'the probe, mid', saved: 'the saved value', plain: '',
+};
+// A wide array shows this many cells around the positions in use.
+const DRAW_WINDOW = 32;
+
+function drawEscape(text) {
+  return String(text).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;',
+    '"': '&quot;' })[c]);
+}
+
+// The text a string value stands for: the recorder writes a string's bytes as characters.
+function drawBytesText(value) {
+  const bytes = Uint8Array.from(value, (c) => c.charCodeAt(0) & 0xff);
+  return new TextDecoder().decode(bytes);
+}
+
+// Each cell's part, and the names written under cells, for one step of PROGRAM.
+function drawRoles(program, step) {
+  const v = step.variables;
+  const cells = Array.isArray(step.array) ? step.array :
+    typeof step.array === 'string' ? Array.from(step.array, (c) => c) : [];
+  const roles = cells.map(() => 'plain');
+  const marks = [];
+  const mark = (name, at) => {
+    if (Number.isInteger(at) && at >= 0 && at <= cells.length) marks.push([name, at]);
+  };
+  if (program === 'rem-dups') {
+    const kept = v.kept;
+    for (let at = 0; at < cells.length; at += 1) {
+      if (kept !== undefined && at < kept) roles[at] = 'kept';
+      else if (v.i !== undefined && at < v.i) roles[at] = 'dropped';
+    }
+    if (v.i !== undefined && v.i < cells.length) roles[v.i] = 'read';
+    mark('i', v.i);
+    mark('kept', kept);
+  } else if (program === 'last-occur') {
+    for (let at = 0; at < cells.length; at += 1) {
+      if (v.low !== undefined && (at < v.low || at > v.high)) roles[at] = 'out';
+    }
+    if (v.mid !== undefined && v.mid < cells.length) roles[v.mid] = 'probe';
+    mark('low', v.low);
+    mark('high', v.high);
+    mark('mid', v.mid);
+  } else if (program === 'left-rotate' || program === 'max-even-odd') {
+    if (v.i !== undefined && v.i < cells.length) roles[v.i] = 'read';
+    if (v.i !== undefined && v.i >= 1 && v.i - 1 < cells.length && program === 'max-even-odd') {
+      roles[v.i - 1] = 'read';
+    }
+    mark('i', v.i);
+  } else if (program === 'string-walk') {
+    const at = v.position;
+    for (let i = 0; i < cells.length; i += 1) {
+      if (at !== undefined && i < at) roles[i] = 'kept';
+    }
+    if (at !== undefined && at < cells.length) roles[at] = 'read';
+    mark('position', at);
+    mark('end', v.end);
+  }
+  return { cells: cells.map((c) => (typeof c === 'string' ? drawBytesText(c) : c)), roles, marks };
+}
+
+// The SVG of one step; the grid's rows, a row per line, for vector-grid.
+function drawStep(program, step) {
+  const size = 40;
+  const gap = 4;
+  const parts = [];
+  let width = 0;
+  let height = 0;
+  const cell = (x, y, text, role) => {
+    parts.push(`<rect x="${x}" y="${y}" width="${size}" height="${size}" rx="4" ` +
+      `fill="${DRAW_COLOURS[role]}" stroke="${role === 'read' || role === 'probe' ? '#0550ae' :
+        '#57606a'}" stroke-width="${role === 'read' || role === 'probe' ? 2.5 : 1}"/>`);
+    parts.push(`<text x="${x + size / 2}" y="${y + size / 2 + 6}" text-anchor="middle" ` +
+      `font-family="ui-monospace, monospace" font-size="${String(text).length > 4 ? 11 : 16}"` +
+      ` fill="#1f2328">${drawEscape(text)}</text>`);
+  };
+  if (program === 'vector-grid' && Array.isArray(step.array)) {
+    step.array.forEach((row, r) => {
+      const y = r * (size + gap);
+      parts.push(`<text x="0" y="${y + size / 2 + 5}" font-family="system-ui, sans-serif" ` +
+        `font-size="13" fill="#57606a">row ${r}</text>`);
+      row.forEach((value, c) => cell(48 + c * (size + gap), y, value, 'plain'));
+      width = Math.max(width, 48 + row.length * (size + gap));
+      height = y + size + gap;
+    });
+  } else {
+    const { cells, roles, marks } = drawRoles(program, step);
+    const used = marks.map(([, at]) => at);
+    let from = 0;
+    if (cells.length > DRAW_WINDOW) {
+      const centre = used.length > 0 ? Math.min(...used) : 0;
+      from = Math.max(0, Math.min(centre - 4, cells.length - DRAW_WINDOW));
+    }
+    const to = Math.min(cells.length, from + DRAW_WINDOW);
+    const x = (at) => (at - from) * (size + gap);
+    for (let at = from; at < to; at += 1) {
+      cell(x(at), 0, cells[at], roles[at]);
+      parts.push(`<text x="${x(at) + size / 2}" y="${size + 14}" text-anchor="middle" ` +
+        `font-family="system-ui, sans-serif" font-size="11" fill="#57606a">${at}</text>`);
+    }
+    width = Math.max(1, to - from) * (size + gap);
+    // The names under the cells they point at, one line each, so that none hides another.
+    marks.forEach(([name, at], line) => {
+      if (at < from || at > to) return;
+      const y = size + 32 + line * 16;
+      parts.push(`<text x="${x(at) + size / 2}" y="${y}" text-anchor="middle" ` +
+        `font-family="ui-monospace, monospace" font-size="13" fill="#0550ae">` +
+        `${drawEscape(name)}</text>`);
+    });
+    height = size + 36 + marks.length * 16;
+    if (program === 'left-rotate' && step.variables.first !== undefined) {
+      const at = x(to) + 24;
+      parts.push(`<text x="${at + size / 2}" y="${size + 32}" text-anchor="middle" ` +
+        `font-family="ui-monospace, monospace" font-size="13" fill="#0550ae">first</text>`);
+      cell(at, 0, step.variables.first, 'saved');
+      width = at + size + gap;
+    }
+  }
+  if (parts.length === 0) return '';
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" ` +
+    `viewBox="0 0 ${width} ${height}" aria-hidden="true">${parts.join('')}</svg>`;
+}
+
+// What the picture shows, in words: each cell with its part, for a screen reader and a legend.
+function drawDescription(program, step) {
+  if (program === 'vector-grid' && Array.isArray(step.array)) {
+    return step.array.map((row, r) => `row ${r}: ${row.length ? row.join(' ') : 'empty'}`)
+      .join('; ');
+  }
+  const { cells, roles, marks } = drawRoles(program, step);
+  if (cells.length === 0) return '';
+  const told = cells.slice(0, 64).map((c, at) => `${at}: ${c}${roles[at] === 'plain' ? '' :
+    ' (' + DRAW_WORDS[roles[at]] + ')'}`);
+  const where = marks.map(([name, at]) => `${name} at ${at}`);
+  return told.join(', ') + (cells.length > 64 ? ', …' : '') +
+    (where.length ? '. ' + where.join(', ') : '');
+}
+
+if (typeof module === 'object') {
+  module.exports = { drawStep, drawDescription, drawRoles, DRAW_COLOURS, DRAW_WORDS };
+}

@@ -1,0 +1,233 @@
+// The step view: a run of the chosen program's instrumented build (PROGRAM-steps.js, see
+// guide/instrument.py) on the learner's input, or on its built-in data, and every state its
+// operation held, one step at a time: the cells coloured by their part (draw.js), the variables,
+// a line that says what happens, and the line in the source pane. A run of more steps than the
+// view keeps is run twice, once to count them and once to keep its first and last steps.
+'use strict';
+
+const READS_INPUT = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
+// A run of up to this many steps is shown whole; a longer one by its first and last halves.
+const STEPS_KEPT = 400;
+const STEP_INPUT_LIMIT = 1 << 20;
+const decoderOfSteps = new TextDecoder();
+
+let stepWorker = null;
+let stepToken = 0; // a step run's answers count only while it is the latest
+let shown = null; // { program, total, steps, partial }
+let stepAt = 0;
+let playing = null;
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+// A value as the recorder wrote it, with a string's bytes turned back into text.
+function stepValue(value) {
+  if (typeof value === 'string') return drawBytesText(value);
+  if (Array.isArray(value)) return value.map(stepValue);
+  return value;
+}
+
+function runStepBuild(program, input, head, tailFrom) {
+  return new Promise((done, failed) => {
+    const worker = new Worker('worker.js');
+    stepWorker = worker;
+    worker.onmessage = (event) => {
+      if (event.data.type !== 'exit') return;
+      worker.terminate();
+      if (stepWorker === worker) stepWorker = null;
+      if (event.data.steps === null) {
+        failed(new Error('the run recorded no steps (exit status ' + event.data.status + ')'));
+      } else {
+        done(JSON.parse(event.data.steps));
+      }
+    };
+    worker.onerror = (event) => failed(new Error(event.message));
+    worker.postMessage({ program: program + '-steps', input, head, tailFrom });
+  });
+}
+
+function setStepStatus(text) {
+  byId('step-status').textContent = text;
+}
+
+// Runs the step build of PROGRAM on INPUT (bytes) and shows the steps.
+function stepThrough(program, input) {
+  stopStepping();
+  pause();
+  setStepStatus('Stepping through the run…');
+  byId('step-stop').hidden = false;
+  const token = ++stepToken;
+  const finish = (recorded) => {
+    byId('step-stop').hidden = true;
+    const steps = recorded.steps.map((s) => ({
+      function: s.function, line: s.line, index: s.index,
+      variables: Object.fromEntries(Object.entries(s.variables)
+        .map(([name, value]) => [name, stepValue(value)])),
+      array: s.array,
+    }));
+    shown = { program, total: recorded.total, steps, partial: steps.length < recorded.total };
+    stepAt = 0;
+    byId('step-slider').max = String(Math.max(0, steps.length - 1));
+    byId('step-note').textContent = shown.partial ?
+      `This run takes ${recorded.total.toLocaleString('en')} steps, too many to keep: the ` +
+      `view shows the first ${recorded.head} and the last ` +
+      `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :
+      `All ${recorded.total} steps of the run.`;
+    setStepStatus('');
+    showStep();
+  };
+  runStepBuild(program, input, STEPS_KEPT, -1).then((first) => {
+    if (token !== stepToken) return null;
+    if (first.total <= STEPS_KEPT) return first;
+    const half = STEPS_KEPT / 2;
+    setStepStatus(`Stepping through the run again for its last ${half} steps…`);
+    return runStepBuild(program, input, half, first.total - half);
+  }).then((recorded) => {
+    if (recorded && token === stepToken) finish(recorded);
+  }, (error) => {
+    if (token !== stepToken) return;
+    byId('step-stop').hidden = true;
+    setStepStatus('The steps could not be recorded: ' + error.message);
+  });
+}
+
+function stopStepping() {
+  stepToken += 1;
+  if (stepWorker) {
+    stepWorker.terminate();
+    stepWorker = null;
+    setStepStatus('Stopped.');
+  }
+  byId('step-stop').hidden = true;
+}
+
+// What the step does, in a line: the line of source it is about to run, and what changed since
+// the step before.
+function explain(step, before) {
+  const code = (sourceLines[step.line - 1] || '').trim();
+  const parts = [`Line ${step.line}, in ${step.function}: ${code}`];
+  if (before && before.function === step.function) {
+    const changes = [];
+    for (const [name, value] of Object.entries(step.variables)) {
+      const old = before.variables[name];
+      if (old === undefined) changes.push(`${name} = ${JSON.stringify(value)}`);
+      else if (JSON.stringify(old) !== JSON.stringify(value)) {
+        changes.push(`${name}: ${JSON.stringify(old)} → ${JSON.stringify(value)}`);
+      }
+    }
+    if (JSON.stringify(before.array) !== JSON.stringify(step.array) && step.array !== null) {
+      changes.push('the cells changed');
+    }
+    if (changes.length) parts.push('since the step before: ' + changes.join(', '));
+  } else if (before) {
+    parts.push(`from ${before.function} into ${step.function}`);
+  }
+  return parts.join(' — ');
+}
+
+function showStep() {
+  if (!shown || shown.steps.length === 0) return;
+  const step = shown.steps[stepAt];
+  const before = stepAt > 0 ? shown.steps[stepAt - 1] : null;
+  const gap = before && step.index !== before.index + 1;
+  byId('step-slider').value = String(stepAt);
+  byId('step-position').textContent =
+    `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}` +
+    (gap ? ` (steps ${(before.index + 2).toLocaleString('en')} to ` +
+      `${step.index.toLocaleString('en')} are not shown)` : '');
+  const picture = byId('step-picture');
+  const recorded = { ...step, array: step.array };
+  picture.innerHTML = drawStep(shown.program, recorded);
+  const described = drawDescription(shown.program, recorded);
+  picture.setAttribute('aria-label', described || 'No cells at this step');
+  picture.hidden = picture.innerHTML === '';
+  const body = byId('step-variables').tBodies[0];
+  body.textContent = '';
+  for (const [name, value] of Object.entries(step.variables)) {
+    const row = body.insertRow();
+    row.insertCell().textContent = name;
+    row.insertCell().textContent = typeof value === 'string' ? JSON.stringify(value) :
+      Array.isArray(value) ? JSON.stringify(value) : String(value);
+  }
+  byId('step-explain').textContent = explain(step, gap ? null : before);
+  highlightLine(step.line);
+}
+
+function goTo(at) {
+  if (!shown) return;
+  stepAt = Math.max(0, Math.min(shown.steps.length - 1, at));
+  showStep();
+}
+
+function pause() {
+  if (playing !== null) clearInterval(playing);
+  playing = null;
+  const play = byId('step-play');
+  play.textContent = 'Play';
+  play.setAttribute('aria-pressed', 'false');
+}
+
+function play() {
+  if (!shown) return;
+  if (playing !== null) {
+    pause();
+    return;
+  }
+  if (stepAt === shown.steps.length - 1) goTo(0);
+  const button = byId('step-play');
+  button.textContent = 'Pause';
+  button.setAttribute('aria-pressed', 'true');
+  playing = setInterval(() => {
+    if (stepAt >= shown.steps.length - 1) pause();
+    else goTo(stepAt + 1);
+  }, 600);
+}
+
+// Sets the view up for PROGRAM, with the input of its last run when it reads any.
+function prepareSteps(program, lastInput) {
+  stopStepping();
+  pause();
+  shown = null;
+  byId('step-picture').innerHTML = '';
+  byId('step-variables').tBodies[0].textContent = '';
+  byId('step-explain').textContent = '';
+  byId('step-position').textContent = '';
+  byId('step-note').textContent = '';
+  setStepStatus('');
+  const reads = READS_INPUT.has(program);
+  byId('step-input-row').hidden = !reads;
+  byId('step-data').hidden = reads;
+  if (reads && lastInput !== undefined) byId('step-input').value = lastInput;
+}
+
+// The steps on show, as the browser test reads them: { line, variables, array } each.
+window.steps = () => (shown ? shown.steps.map((s) => ({
+  line: s.line, variables: s.variables, array: s.array === null ? null : stepValue(s.array),
+})) : []);
+
+function setUpSteps(currentProgram, lastRunInput) {
+  byId('step-run').onclick = () => {
+    const program = currentProgram();
+    const text = READS_INPUT.has(program) ? byId('step-input').value : '';
+    const input = new TextEncoder().encode(text);
+    if (input.length > STEP_INPUT_LIMIT) {
+      setStepStatus('The input is over 1 MiB; the view steps through a smaller one.');
+      return;
+    }
+    stepThrough(program, input);
+  };
+  byId('step-from-run').onclick = () => {
+    byId('step-input').value = decoderOfSteps.decode(lastRunInput());
+  };
+  byId('step-stop').onclick = stopStepping;
+  byId('step-first').onclick = () => goTo(0);
+  byId('step-previous').onclick = () => goTo(stepAt - 1);
+  byId('step-next').onclick = () => goTo(stepAt + 1);
+  byId('step-last').onclick = () => goTo(shown ? shown.steps.length - 1 : 0);
+  byId('step-play').onclick = play;
+  byId('step-slider').oninput = (event) => {
+    pause();
+    goTo(Number(event.target.value));
+  };
+}
