@@ -203,12 +203,10 @@ def last_occur(records, programs):
     values = numbers(records[0][1:])
     searches = {}
     for r in records[1:]:
-        key, result, model = int(r[1]), int(r[3]), int(r[5])
-        end = (int(r[7]), int(r[8]))
-        flat = numbers(r[10:])
+        key, result = int(r[1]), int(r[3])
+        end = (int(r[5]), int(r[6]))
+        flat = numbers(r[8:])
         probes = [tuple(flat[k:k + 3]) for k in range(0, len(flat), 3)]
-        if model != result:
-            sys.exit(f"draw.py: the model gives {model} for key {key}, lastOccur {result}")
         searches[key] = (result, end, probes)
     pictures = {}
     for name, key in (("last-occur-present.svg", 3), ("last-occur-absent.svg", 4)):
@@ -265,8 +263,8 @@ def halving_picture(values, key, result, end, probes):
     y = top + row * rows + 10
     legend(svg, 24, y, [(BLUE_FILL, MUTED, "still in the range"),
                         (GREY_FILL, MUTED, "ruled out"), ("#ffffff", BLUE, "mid, the probe")])
-    svg.text(24, y + 30, "Steps from a model of the loop, checked against lastOccur on every key "
-             "(guide_model_test).", 14, color=MUTED)
+    svg.text(24, y + 30, "Each probe as lastOccur's own code held it, recorded by its "
+             "instrumented copy (steps_test).", 14, color=MUTED)
     return svg
 
 
@@ -274,39 +272,48 @@ def halving_picture(values, key, result, end, probes):
 
 def left_rotate(records, programs):
     values = numbers(records[0][1:])
-    prefixes = [(int(r[1]), numbers(r[3:])) for r in records[1:] if r[0] == "prefix"]
-    # On one cell the loop does nothing: that row is the start row again.
-    prefixes = [(prefix, array) for prefix, array in prefixes if prefix > 1]
+    turns_of_loop = [(int(r[1]), int(r[3]), numbers(r[5:])) for r in records[1:]
+                     if r[0] == "after"]
+    final = [numbers(r[2:]) for r in records[1:] if r[0] == "end"][0]
     turns = [(int(r[1]), numbers(r[3:])) for r in records[1:] if r[0] == "turn"]
     printed = run(programs, "left-rotate").decode()
-    expect(printed, "".join(f"{v} " for v in prefixes[-1][1]), "left-rotate output")
-    first = values[0]
+    expect(printed, "".join(f"{v} " for v in final), "left-rotate output")
 
     left, top, pitch, row = 150, 88, 58, 48
-    svg = Svg(800, top + row * (len(prefixes) + 1) + 60,
-              "left-rotate: the array as the loop moves each value one place left")
-    svg.text(24, 36, "left-rotate: each value moves one place left, the first goes last", 20,
+    aside = left + pitch * len(values) + 40
+    rows = len(turns_of_loop) + 2
+    svg = Svg(aside + 140, top + row * rows + 88,
+              "left-rotate: the array and the saved first value as the loop runs")
+    svg.text(24, 36, "left-rotate: each value is copied one place left, the first goes last", 20,
              weight="bold")
     for i in range(len(values)):
         svg.text(left + pitch * i + 26, top - 12, i, 14, "middle", MUTED)
+    svg.text(aside + 26, top - 12, "first", 14, "middle", MUTED)
     svg.text(24, top + 24, "start", 16)
     for p, value in enumerate(values):
-        svg.cell(left + pitch * p, top, value, ORANGE_FILL if p == 0 else GREY_FILL)
-    for r, (prefix, array) in enumerate(prefixes):
+        svg.cell(left + pitch * p, top, value, GREY_FILL)
+    for r, (i, first, array) in enumerate(turns_of_loop):
         y = top + row * (r + 1)
-        svg.text(24, y + 24, f"after i = {prefix - 1}", 16)
+        svg.text(24, y + 24, f"after i = {i}", 16)
         for p, value in enumerate(array):
-            if p == prefix - 1:
-                fill = ORANGE_FILL
-            elif p < prefix - 1:
+            if p < i:
                 fill = GREEN_FILL
+            elif p == i:
+                fill = BLUE_FILL
             else:
                 fill = GREY_FILL
             svg.cell(left + pitch * p, y, value, fill)
-    y = top + row * (len(prefixes) + 1) + 26
-    legend(svg, 24, y, [(GREEN_FILL, MUTED, "moved one place left"),
-                        (ORANGE_FILL, MUTED, f"the saved first value, {first}"),
-                        (GREY_FILL, MUTED, "not moved yet")])
+        svg.cell(aside, y, first, ORANGE_FILL)
+    y = top + row * (len(turns_of_loop) + 1)
+    svg.text(24, y + 24, "last store", 16)
+    for p, value in enumerate(final):
+        svg.cell(left + pitch * p, y, value, ORANGE_FILL if p == len(final) - 1 else GREEN_FILL)
+    y = top + row * rows + 26
+    legend(svg, 24, y, [(GREEN_FILL, MUTED, "copied one place left"),
+                        (BLUE_FILL, MUTED, "copied from: its value is held twice")])
+    legend(svg, 24, y + 28, [(ORANGE_FILL, MUTED, "first: the saved value, and where it goes"),
+                             (GREY_FILL, MUTED, "not moved yet")])
+    first = values[0]
     pictures = {"left-rotate.svg": svg}
 
     turns_svg = Svg(800, top + row * (len(turns) + 1) + 60,
@@ -474,13 +481,44 @@ def decision_chart(decisions):
     n, bound = bounds[-1]
     x, y = at(n, bound)
     svg.text(x + 10, y + 5, "error bound", 15, color="#cf222e")
-    declined = [d for d in decisions if not d["decided"]]
+    declined = sorted((d for d in decisions if not d["decided"]), key=lambda d: d["n"])
     for d in decisions:
         x, y = at(d["n"], abs(d["offset"]))
         if d["decided"]:
             svg.circle(x, y, 6, GREEN_FILL, "#1a7f37")
         else:
             cross(svg, x, y)
+    # The declined n lie too close together to tell apart here: an inset shows them on a linear
+    # scale of n, each with its label, with the bound at the same n.
+    if declined:
+        ns = [d["n"] for d in declined]
+        distances = [abs(d["offset"]) for d in declined]
+        near = [(n, bound) for n, bound in bounds if ns[0] <= n <= ns[-1]]
+        span = ns[-1] - ns[0]
+        n_lo, n_hi = ns[0] - span * 0.15, ns[-1] + span * 0.15
+        d_lo = math.log10(min(distances)) - 0.25
+        d_hi = math.log10(max(bound for _, bound in near)) + 0.25
+        box_x, box_y, box_w, box_h = 150, 150, 330, 130
+
+        def inset(n, distance):
+            return (box_x + 20 + (box_w - 40) * (n - n_lo) / (n_hi - n_lo),
+                    box_y + 20 + (box_h - 56) * (d_hi - math.log10(distance)) / (d_hi - d_lo))
+
+        corner_x, corner_y = at(ns[0], max(distances))
+        end_x, _ = at(ns[-1], max(distances))
+        svg.rect(corner_x - 10, corner_y - 10, end_x - corner_x + 20, 26, "none", MUTED, 1,
+                 rx=4, dash="4 3")
+        svg.line(corner_x - 10, corner_y - 10, box_x + box_w, box_y + box_h, MUTED, 1, dash="4 3")
+        svg.rect(box_x, box_y, box_w, box_h, "#ffffff", MUTED, 1, rx=6)
+        svg.text(box_x + 10, box_y + 16, "the declined n, on a linear scale of n", 13,
+                 color=MUTED)
+        svg.polyline([inset(n, bound) for n, bound in near], "#cf222e", 2)
+        bound_x, bound_y = inset(*near[-1])
+        svg.text(bound_x + 6, bound_y + 4, "bound", 13, color="#cf222e")
+        for i, (n, distance) in enumerate(zip(ns, distances)):
+            x, y = inset(n, distance)
+            cross(svg, x, y)
+            svg.text(x, box_y + box_h - 22 + 14 * (i % 2), f"{n:,}", 13, "middle", "#cf222e")
     y = top + height + 80
     svg.circle(32, y - 5, 6, GREEN_FILL, "#1a7f37")
     svg.text(46, y, "decided: its floor is certain", 15)

@@ -105,7 +105,8 @@ inline std::string json(const std::string &text) {
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 template <class T> std::string json(const std::vector<T> &values);
@@ -131,9 +132,13 @@ template <class T> std::string json(const T &value) {
 template <class T> std::string json(const std::vector<T> &values) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i == 0 ? "" : ",") + json(values[i]);
+        if (i != 0) {
+            out += ',';
+        }
+        out += json(values[i]);
     }
-    return out + "]";
+    out += ']';
+    return out;
 }
 
 // A string up to its first NUL: a buffer that a read fills holds a NUL after what it read.
@@ -150,11 +155,15 @@ template <class T> void value(const char *name, const T &held) {
 }
 
 inline void cells(const int values[], int count) {
-    std::string out = count > cellLimit ? "null" : "[";
+    std::string out(1, '[');
     for (int i = 0; i < count && count <= cellLimit; ++i) {
-        out += (i == 0 ? "" : ",") + std::to_string(values[i]);
+        if (i != 0) {
+            out += ',';
+        }
+        out += std::to_string(values[i]);
     }
-    recorder.kept.back().state = count > cellLimit ? out : out + "]";
+    out += ']';
+    recorder.kept.back().state = count > cellLimit ? std::string("null") : std::move(out);
 }
 
 template <class T> void state(const T &held) {

@@ -21,8 +21,9 @@ const PROGRAMS = [
     ['last-occur-absent.svg', 'The same array searched for 4: the range shrinks until it is ' +
       'empty, and the answer is -1.']] },
   { name: 'left-rotate', source: 'left_rotate.cpp', start: 'void leftRotateby1(', pictures: [
-    ['left-rotate.svg', 'left-rotate on 23 45 56 43 67 90 12 24: each value moves one place ' +
-      'left in turn, and the saved first value goes to the end.'],
+    ['left-rotate.svg', 'left-rotate on 23 45 56 43 67 90 12 24, one row per step: each ' +
+      'value is copied one place left, so it is held twice until the next copy, while 23 waits ' +
+      'in first; the last store puts 23 at the end.'],
     ['left-rotate-turns.svg', 'leftRotateby1 called eight times: the first value moves one ' +
       'place left per call, and after eight calls the array is back in its first order.']] },
   { name: 'max-even-odd', source: 'max_even_odd.cpp', start: 'int maxEvenOdd(', pictures: [
