@@ -7,8 +7,8 @@
 'use strict';
 
 // Each program, its source, the line where its operation starts (main for the demos), the input
-// that the step view starts with for a program that reads, and the guide's pictures with what
-// each shows.
+// that the step view starts with for a program that reads, or the built-in array that it may
+// change, and the guide's pictures with what each shows.
 const PROGRAMS = [
   { name: 'rem-dups', source: 'rem_dups.cpp', start: 'int remDups(',
     example: '7 10 20 20 30 30 30 30\n', pictures: [
@@ -20,13 +20,15 @@ const PROGRAMS = [
       'low to high halves at each probe until the middle holds the last 3, at position 2.'],
     ['last-occur-absent.svg', 'The same array searched for 4: the range shrinks until it is ' +
       'empty, and the answer is -1.']] },
-  { name: 'left-rotate', source: 'left_rotate.cpp', start: 'void leftRotateby1(', pictures: [
+  { name: 'left-rotate', source: 'left_rotate.cpp', start: 'void leftRotateby1(',
+    data: '23 45 56 43 67 90 12 24', pictures: [
     ['left-rotate.svg', 'left-rotate on 23 45 56 43 67 90 12 24, one row per step: each ' +
       'value is copied one place left, so it is held twice until the next copy, while 23 waits ' +
       'in first; the last store puts 23 at the end.'],
     ['left-rotate-turns.svg', 'leftRotateby1 called eight times: the first value moves one ' +
       'place left per call, and after eight calls the array is back in its first order.']] },
-  { name: 'max-even-odd', source: 'max_even_odd.cpp', start: 'int maxEvenOdd(', pictures: [
+  { name: 'max-even-odd', source: 'max_even_odd.cpp', start: 'int maxEvenOdd(',
+    data: '5 10 20 6 3 8', pictures: [
     ['max-even-odd.svg', 'max-even-odd on 5 10 20 6 3 8: the parities and the runs of ' +
       'alternating parity; the longest, 6 3 8, has length 3.']] },
   { name: 'factorial-digits', source: 'factorial_digits.cpp',
@@ -325,7 +327,7 @@ function show(name) {
   const source = document.getElementById('source');
   source.textContent = '';
   sourceLines = [];
-  prepareSteps(program.name, program.example);
+  prepareSteps(program.name, program.example || program.data);
   // Coloured as C++ when the page was built (highlight-sources.mjs); its text is the source's.
   fetch('sources/' + program.source + '.html').then((r) => {
     if (!r.ok) throw new Error(r.status + ' ' + r.statusText);

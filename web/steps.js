@@ -6,6 +6,10 @@
 'use strict';
 
 const READS_INPUT = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
+// The programs whose built-in array the learner may change: their operation is then run by
+// array-data-steps.js on the array typed in the view.
+const TAKES_DATA = new Set(['left-rotate', 'max-even-odd']);
+const DATA_LIMIT = 1000;
 // A run of up to this many steps is shown whole; a longer one by its first and last halves.
 const STEPS_KEPT = 400;
 const STEP_INPUT_LIMIT = 1 << 20;
@@ -29,6 +33,7 @@ function stepValue(value) {
 }
 
 function runStepBuild(program, input, head, tailFrom) {
+  const build = TAKES_DATA.has(program) ? 'array-data-steps' : program + '-steps';
   return new Promise((done, failed) => {
     const worker = new Worker('worker.js');
     stepWorker = worker;
@@ -43,7 +48,7 @@ function runStepBuild(program, input, head, tailFrom) {
       }
     };
     worker.onerror = (event) => failed(new Error(event.message));
-    worker.postMessage({ program: program + '-steps', input, head, tailFrom });
+    worker.postMessage({ program: build, input, head, tailFrom, arguments: [program] });
   });
 }
 
@@ -184,8 +189,9 @@ function play() {
   }, 600);
 }
 
-// Sets the view up for PROGRAM, with the input of its last run when it reads any.
-function prepareSteps(program, lastInput) {
+// Sets the view up for PROGRAM, with its example input when it reads any, or its built-in array
+// when the view may change it.
+function prepareSteps(program, example) {
   stopStepping();
   pause();
   shown = null;
@@ -196,9 +202,29 @@ function prepareSteps(program, lastInput) {
   byId('step-note').textContent = '';
   setStepStatus('');
   const reads = READS_INPUT.has(program);
-  byId('step-input-row').hidden = !reads;
-  byId('step-data').hidden = reads;
-  if (reads && lastInput !== undefined) byId('step-input').value = lastInput;
+  const data = TAKES_DATA.has(program);
+  byId('step-input-row').hidden = !reads && !data;
+  byId('step-from-run').hidden = !reads;
+  byId('step-input-label').textContent = reads ? 'Input, as typed at the console' :
+    'The array: the built-in one, or others of up to 1000 whole numbers';
+  byId('step-data').hidden = reads || data;
+  if (example !== undefined) byId('step-input').value = example;
+}
+
+// The array typed for a program that takes data, or why it is not one.
+function dataOf(text) {
+  const words = text.trim() === '' ? [] : text.trim().split(/\s+/);
+  if (words.length > DATA_LIMIT) {
+    return { why: `The array has ${words.length} values; the view takes up to ${DATA_LIMIT}.` };
+  }
+  for (const word of words) {
+    if (!/^[-+]?\d+$/.test(word) || Number(word) < -2147483648 || Number(word) > 2147483647) {
+      return {
+        why: `"${word.slice(0, 40)}" is not a whole number from -2147483648 to 2147483647.`,
+      };
+    }
+  }
+  return { text: words.join(' ') };
 }
 
 // The steps on show, as the browser test reads them: { line, variables, array } each.
@@ -209,7 +235,15 @@ window.steps = () => (shown ? shown.steps.map((s) => ({
 function setUpSteps(currentProgram, lastRunInput) {
   byId('step-run').onclick = () => {
     const program = currentProgram();
-    const text = READS_INPUT.has(program) ? byId('step-input').value : '';
+    let text = READS_INPUT.has(program) ? byId('step-input').value : '';
+    if (TAKES_DATA.has(program)) {
+      const data = dataOf(byId('step-input').value);
+      if (data.why) {
+        setStepStatus(data.why);
+        return;
+      }
+      text = data.text;
+    }
     const input = new TextEncoder().encode(text);
     if (input.length > STEP_INPUT_LIMIT) {
       setStepStatus('The input is over 1 MiB; the view steps through a smaller one.');

@@ -3,8 +3,8 @@
 // shared memory that streams.js reads from. The worker reports { type: 'read' } when the program
 // waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
 //
-// A step run, { program, input, head, tailFrom }, starts PROGRAM.js, a program's instrumented
-// build, on the whole of INPUT, drops what it writes, and reports { type: 'exit', status, steps }
+// A step run, { program, input, head, tailFrom, arguments }, starts PROGRAM.js, a program's
+// instrumented build, with ARGUMENTS on the whole of INPUT, drops what it writes, and reports { type: 'exit', status, steps }
 // with the text of the steps it recorded (guide/steps.hpp): the first HEAD, and those from
 // TAILFROM on when it is not -1.
 self.onmessage = function (event) {
@@ -27,6 +27,7 @@ self.onmessage = function (event) {
     postMessage(message);
   }
   self.Module = {
+    arguments: stepping ? start.arguments : [],
     preRun: stepping ? [function () {
       ENV.STEPS_OUT = '/steps.json';
       ENV.STEPS_HEAD = String(start.head);

@@ -348,9 +348,9 @@ test('the page runs from a host that sends no special headers, and says why wher
 
 // The steps of the programs' instrumented builds, natively, as the page shows them: strings are
 // their bytes' text, and the rest as recorded.
-function nativeSteps(program, input, tailFrom = -1) {
+function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`) {
   const out = join(SCREENSHOT_DIR, `${program}-steps.json`);
-  const result = spawnSync(join(NATIVE_DIR, 'tests', `${program}-steps`), {
+  const result = spawnSync(join(NATIVE_DIR, 'tests', build), [program], {
     input: Buffer.from(input, 'utf8'),
     env: { ...process.env, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
       STEPS_TAIL_FROM: String(tailFrom) },
@@ -403,7 +403,10 @@ for (const [program, input] of Object.entries(stepInputs)) {
   test(`${program}'s step view shows the states of its instrumented build`, async () => {
     const { page, errors } = await open(program);
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
-    assert.equal(await page.locator('#step-input-row').isVisible(), input !== undefined);
+    // The programs that read take input; left-rotate and max-even-odd, an array, which starts
+    // as their built-in one, so that their steps here are those of the program's own run.
+    const takesData = program === 'left-rotate' || program === 'max-even-odd';
+    assert.equal(await page.locator('#step-input-row').isVisible(), input !== undefined || takesData);
     const shown = await stepThrough(page, input);
     const native = nativeSteps(program, input ?? '');
     assert.equal(shown.length, native.steps.length);
@@ -422,6 +425,27 @@ for (const [program, input] of Object.entries(stepInputs)) {
     await page.close();
   });
 }
+
+test('left-rotate and max-even-odd are stepped on an array the learner types, and only on one', async () => {
+  for (const [program, typed, last] of [['left-rotate', ' 7 -3\n +2 ', [-3, 2, 7]],
+    ['max-even-odd', '-3 -2 7 -8 0 5 -1 4', [-3, -2, 7, -8, 0, 5, -1, 4]]]) {
+    const { page, errors } = await open(program);
+    const shown = await stepThrough(page, typed);
+    const native = nativeSteps(program, typed, -1, 'array-data-steps');
+    assert.deepEqual(shown, native.steps);
+    assert.deepEqual(shown[shown.length - 1].array, last);
+    for (const [bad, why] of [['1 x 3', /^"x" is not a whole number/],
+      ['2147483648', /^"2147483648" is not a whole number/],
+      [Array(1001).fill('1').join(' '), /^The array has 1001 values; the view takes up to 1000\.$/]]) {
+      await page.fill('#step-input', bad);
+      await page.click('#step-run');
+      assert.match(await page.locator('#step-status').textContent(), why);
+      assert.deepEqual(await page.evaluate(() => window.steps()), shown, 'the steps before stay');
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
 
 test('the step controls work from the keyboard, and play stops at the end', async () => {
   const { page } = await open('left-rotate');
