@@ -451,4 +451,21 @@ isolated().then((ready) => {
   });
   window.addEventListener('hashchange', () => show(location.hash.slice(1)));
   show(location.hash.slice(1));
+  tryInput();
 });
+
+// An input that a link of the guide brings (index.html?input=...#PROGRAM): typed into the
+// terminal, as a paste, when the program reads input, and stepped through. The link is anyone's
+// to make, so the input is only ever typed, and a long one is cut short.
+const TRY_LIMIT = 8192;
+function tryInput() {
+  const query = new URLSearchParams(location.search);
+  if (!query.has('input')) return;
+  const input = query.get('input').slice(0, TRY_LIMIT);
+  history.replaceState(null, '', location.pathname + location.hash);
+  document.getElementById('step-input').value = input;
+  if (PROGRAMS.find((p) => p.name === run.program)?.example !== undefined) {
+    typed(input.endsWith('\n') ? input : input + '\n');
+  }
+  document.getElementById('step-run').click();
+}

@@ -4,7 +4,10 @@
 // blanks as hyphens), so that docs/techniques.html#rem-dups opens at rem-dups' section; a link to
 // another of the documents given leads to its HTML, and a link to anything else that is not on
 // the page is shown as its text alone, so that no link of the page leads nowhere. Pictures keep
-// their paths, which the page's folder holds as the project does.
+// their paths, which the page's folder holds as the project does. In a list that follows a
+// paragraph starting "Inputs to try" or "Arrays to try", each item that starts with an input in
+// backticks gets a link that opens the page with that input (index.html?input=...#PROGRAM, for
+// the program whose section it is in), where it is typed into the terminal and stepped through.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, join } from 'node:path';
@@ -52,6 +55,41 @@ markdown.core.ruler.push('page_links', (state) => {
       }
     }
     block.children = children;
+  }
+});
+
+// A link to the page with INPUT for PROGRAM, as the three tokens that markdown-it renders.
+function tryLink(state, program, input) {
+  const open = new state.Token('link_open', 'a', 1);
+  open.attrSet('href', `../index.html?input=${encodeURIComponent(input)}#${program}`);
+  open.attrSet('class', 'try');
+  const text = new state.Token('text', '', 0);
+  text.content = 'Try it';
+  const close = new state.Token('link_close', 'a', -1);
+  const gap = new state.Token('text', '', 0);
+  gap.content = ' ';
+  return [gap, open, text, close];
+}
+
+markdown.core.ruler.push('inputs_to_try', (state) => {
+  let program = '';
+  let trying = false;
+  let depth = 0;
+  for (let i = 0; i < state.tokens.length; i += 1) {
+    const token = state.tokens[i];
+    if (token.type === 'heading_open' && token.tag === 'h2') {
+      program = state.tokens[i + 1].content.trim();
+    } else if (token.type === 'inline' && state.tokens[i - 1].type === 'paragraph_open' &&
+        depth === 0) {
+      trying = /^\*\*(Inputs|Arrays) to try\*\*/.test(token.content);
+    } else if (token.type === 'bullet_list_open') {
+      depth += 1;
+    } else if (token.type === 'bullet_list_close') {
+      depth -= 1;
+      if (depth === 0) trying = false;
+    } else if (trying && token.type === 'inline' && token.children[0]?.type === 'code_inline') {
+      token.children.push(...tryLink(state, program, token.children[0].content));
+    }
   }
 });
 

@@ -447,6 +447,38 @@ test('left-rotate and max-even-odd are stepped on an array the learner types, an
   }
 });
 
+// The guide's inputs to try: each opens the page with the input typed into the terminal, where
+// the program reads one, and stepped through.
+test("the guide's inputs to try open the page, typed in and stepped through", async () => {
+  const guide = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+  await guide.goto(`${address}docs/techniques.html#rem-dups`);
+  const tries = await guide.locator('a.try').evaluateAll((links) => links.map((a) => a.href));
+  assert.ok(tries.length >= 20, `${tries.length} inputs to try`);
+  const byProgram = new Set(tries.map((href) => new URL(href).hash.slice(1)));
+  assert.deepEqual([...byProgram].sort(), ['factorial-digits', 'last-occur', 'left-rotate',
+    'max-even-odd', 'name-echo', 'rem-dups']);
+  await guide.locator('a.try[href*="input=3%201%202%201#rem-dups"]').click();
+  await guide.waitForFunction(() => window.runState && window.runState() && window.runState().ended);
+  assert.equal(new URL(guide.url()).search, '', 'the input is not typed again on a reload');
+  assert.equal(text((await state(guide)).out), '31 2 1 ');
+  await guide.waitForFunction(() => window.steps().length > 0);
+  const steps = await guide.evaluate(() => window.steps());
+  assert.deepEqual(steps[0].array, [1, 2, 1]);
+  assert.deepEqual(steps, nativeSteps('rem-dups', '3 1 2 1').steps);
+  await guide.goBack();
+  await guide.locator('a.try[href*="input=1%202#left-rotate"]').click();
+  await guide.waitForFunction(() => window.steps && window.steps().length > 0);
+  assert.deepEqual((await guide.evaluate(() => window.steps())).at(-1).array, [2, 1]);
+  assert.equal(text((await until(guide, 'the program ends', (s) => s.ended)).out),
+    '45 56 43 67 90 12 24 23 ', 'the program keeps its own array');
+  // A link is anyone's to make: a long input is cut short.
+  await guide.goto(`${address}?input=${'7'.repeat(12000)}#name-echo`);
+  await guide.waitForFunction(() => window.runState && window.runState() && window.runState().ended);
+  assert.equal(await guide.locator('#step-input').inputValue(), '7'.repeat(8192));
+  assert.equal(text((await state(guide)).out), `Enter your nameEnter your name is ${'7'.repeat(8192)}`);
+  await guide.close();
+});
+
 test('the step controls work from the keyboard, and play stops at the end', async () => {
   const { page } = await open('left-rotate');
   await stepThrough(page);
