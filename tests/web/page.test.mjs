@@ -479,6 +479,49 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
   await guide.close();
 });
 
+// The line that says what a step decides, at the first step on the line that shows each
+// technique, with the values of the guide's examples.
+test('each step says what its line decides', async () => {
+  const cases = [
+    ['rem-dups', 'array_input/rem_dups.cpp', 'if (values[i] != lastKept)', undefined,
+      '20 ≠ 10: kept, copied to 1, and kept becomes 2'],
+    ['rem-dups', 'array_input/rem_dups.cpp', 'if (values[i] != lastKept)', '3 5 5 6\n',
+      '5 = 5: a repeat, dropped; kept stays 1'],
+    ['last-occur', 'array_input/last_occur.cpp', 'if (values[mid] > key)', '10 1 3 3 5 8 8 8 8 9 12 3\n',
+      '8 > 3: the key can only lie below mid, so high = 3'],
+    ['last-occur', 'array_input/last_occur.cpp', 'if (values[mid] > key)', '3 7 7 7 7\n',
+      '7 = 7, but position 2 holds 7 too, so low = 2'],
+    ['last-occur', 'array_input/last_occur.cpp', 'if (values[mid] > key)', '1 7 7\n',
+      '7 = 7, and nothing above mid holds 7: returns 0'],
+    ['last-occur', 'array_input/last_occur.cpp', 'if (values[mid] > key)', '1 4 9\n',
+      '4 < 9: the key can only lie above mid, so low = 1'],
+    ['left-rotate', 'array_fixed/left_rotate.cpp', 'values[i - 1] = values[i];', undefined,
+      '45 is copied from position 1 to 0'],
+    ['left-rotate', 'array_fixed/left_rotate.cpp', 'values[count - 1] = first;', undefined,
+      'first, 23, goes to position 7'],
+    ['max-even-odd', 'array_fixed/max_even_odd.cpp', 'const bool alternates', undefined,
+      '5 is odd and 10 is even: the run goes on, to 2'],
+    ['max-even-odd', 'array_fixed/max_even_odd.cpp', 'const bool alternates', '-3 5',
+      '-3 is odd and 5 is odd: a new run starts, of 1'],
+    ['string-walk', 'demos/string_walk.cpp', 'const char character', undefined,
+      'reads the character at position 0: "q"'],
+  ];
+  for (const [program, file, code, input, words] of cases) {
+    const { page } = await open(program);
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    const shown = await stepThrough(page, input);
+    const lines = readFileSync(join(SOURCE_DIR, file), 'utf8').split('\n');
+    const line = lines.findIndex((text) => text.trim().startsWith(code)) + 1;
+    const at = shown.findIndex((step) => step.line === line);
+    assert.ok(at >= 0, `${program}: no step on line ${line}`);
+    await page.locator('#step-slider').fill(String(at));
+    const explained = await page.locator('#step-explain').textContent();
+    assert.match(explained, new RegExp(`^Line ${line}, in \\w+: `));
+    assert.ok(explained.includes(`: ${lines[line - 1].trim()} — ${words}`), explained);
+    await page.close();
+  }
+});
+
 test('the step controls work from the keyboard, and play stops at the end', async () => {
   const { page } = await open('left-rotate');
   await stepThrough(page);
