@@ -35,6 +35,11 @@ EVEN_FILL = "#d6e8ff"
 ODD_FILL = "#ffe2b3"
 
 
+# The pictures of a run step by step, which draw-steps.mjs draws with the page's drawer.
+STEP_PICTURES = {"rem-dups.svg", "last-occur-present.svg", "last-occur-absent.svg",
+                 "left-rotate.svg"}
+
+
 class Svg:
     """An SVG picture on a white card, built from a few primitives."""
 
@@ -138,184 +143,16 @@ def expect(actual, wanted, what):
         sys.exit(f"draw.py: {what}: the trace gives {wanted!r}, the program {actual!r}")
 
 
-# ---- rem-dups --------------------------------------------------------------------------------
-
-def rem_dups(records, programs):
-    values = numbers(records[0][1:])
-    steps = [(int(r[1]), int(r[3]), numbers(r[5:])) for r in records[1:]]
-    # The kept count and the array after the last step are what the program prints.
-    kept, final = steps[-1][1], steps[-1][2]
-    printed = run(programs, "rem-dups",
-                  " ".join(map(str, [len(values)] + values)).encode()).decode()
-    expect(printed, str(kept) + "".join(f"{v} " for v in final), "rem-dups output")
-
-    left, top, pitch, row = 96, 88, 58, 48
-    svg = Svg(left + pitch * len(values) + 330, top + row * len(steps) + 110,
-              "rem-dups: the array after each step")
-    svg.text(24, 36, "rem-dups on 10 20 20 30 30 30 30: the array after each step", 20,
-             weight="bold")
-    for i in range(len(values)):
-        svg.text(left + pitch * i + 26, top - 12, i, 14, "middle", MUTED)
-    previous_kept = 0
-    for r, (prefix, kept, array) in enumerate(steps):
-        y = top + row * r
-        i = prefix - 1
-        label = "start" if i == 0 else f"i = {i}"
-        svg.text(24, y + 24, label, 16)
-        for p, value in enumerate(array):
-            if p < kept:
-                fill = GREEN_FILL
-            elif p <= i:
-                fill = RED_FILL
-            else:
-                fill = GREY_FILL
-            stroke, width = (BLUE, 3.0) if p == i and i > 0 else (MUTED, 1.0)
-            svg.cell(left + pitch * p, y, value, fill, stroke, width)
-            if i > 0 and p == previous_kept - 1:
-                # The last kept value, the one the value at i is compared with.
-                svg.rect(left + pitch * p - 4, y - 4, 60, 44, "none", BLUE, 1.5, rx=6,
-                         dash="5 3")
-        note_x = left + pitch * len(values) + 18
-        if i == 0:
-            note = "position 0 is always kept: kept = 1"
-        elif kept > previous_kept:
-            note = f"{values[i]} ≠ {array[kept - 2]}: copied to {kept - 1}, kept = {kept}"
-        else:
-            note = f"{values[i]} = {array[kept - 1]}: dropped, kept = {kept}"
-        svg.text(note_x, y + 24, note, 15)
-        previous_kept = kept
-    y = top + row * len(steps) + 30
-    legend(svg, 24, y, [(GREEN_FILL, MUTED, "kept: positions 0 to kept − 1"),
-                        (RED_FILL, MUTED, "read, past the kept part"),
-                        (GREY_FILL, MUTED, "not read yet")])
-    svg.rect(24, y + 16, 18, 18, "#ffffff", BLUE, 3.0, rx=3)
-    svg.text(50, y + 31, "the value at i", 15)
-    svg.rect(190, y + 14, 22, 22, "none", BLUE, 1.5, rx=4, dash="5 3")
-    svg.text(220, y + 31, "the last kept value, which it is compared with", 15)
-    svg.text(24, y + 58, f"remDups returns {kept}; the program prints it and then every "
-             f"position: \"{printed}\"", 15)
-    return {"rem-dups.svg": svg}
-
-
-# ---- last-occur ------------------------------------------------------------------------------
-
-def last_occur(records, programs):
-    values = numbers(records[0][1:])
-    searches = {}
-    for r in records[1:]:
-        key, result = int(r[1]), int(r[3])
-        end = (int(r[5]), int(r[6]))
-        flat = numbers(r[8:])
-        probes = [tuple(flat[k:k + 3]) for k in range(0, len(flat), 3)]
-        searches[key] = (result, end, probes)
-    pictures = {}
-    for name, key in (("last-occur-present.svg", 3), ("last-occur-absent.svg", 4)):
-        result, end, probes = searches[key]
-        stdin = " ".join(map(str, [len(values)] + values + [key])).encode()
-        printed = run(programs, "last-occur", stdin).decode()
-        expect(printed, f"Enter the element you want to search:{result}", "last-occur output")
-        pictures[name] = halving_picture(values, key, result, end, probes)
-    return pictures
-
-
-def halving_picture(values, key, result, end, probes):
-    left, top, pitch, row = 96, 92, 58, 76
-    rows = len(probes) + 1
-    svg = Svg(left + pitch * len(values) + 40, top + row * rows + 70,
-              f"last-occur: the search range at each probe, key {key}")
-    svg.text(24, 36, f"last-occur, key {key}: the range [low, high] at each probe", 20,
-             weight="bold")
-    for i in range(len(values)):
-        svg.text(left + pitch * i + 26, top - 12, i, 14, "middle", MUTED)
-
-    def draw_row(y, low, high, mid, label, note):
-        svg.text(24, y + 24, label, 16)
-        for p, value in enumerate(values):
-            inside = low <= p <= high
-            fill = BLUE_FILL if inside else GREY_FILL
-            color = INK if inside else "#8c959f"
-            if p == mid:
-                svg.cell(left + pitch * p, y, value, fill, BLUE, 3.0, color=color)
-            else:
-                svg.cell(left + pitch * p, y, value, fill, color=color)
-        svg.text(left, y + 58, note, 15, color=INK)
-
-    for r, (low, high, mid) in enumerate(probes):
-        y = top + row * r
-        value = values[mid]
-        if value > key:
-            note = f"low {low}, high {high}, mid {mid}: {value} > {key}, so high = {mid - 1}"
-        elif value == key and (mid == high or values[mid + 1] != key):
-            note = (f"low {low}, high {high}, mid {mid}: {value} = {key}, and nothing above "
-                    f"holds {key}: returns {mid}")
-        elif value == key:
-            note = (f"low {low}, high {high}, mid {mid}: {value} = {key}, but position "
-                    f"{mid + 1} holds {key} too, so low = {mid + 1}")
-        else:
-            note = f"low {low}, high {high}, mid {mid}: {value} < {key}, so low = {mid + 1}"
-        draw_row(y, low, high, mid, f"probe {r + 1}", note)
-    y = top + row * len(probes)
-    if result < 0:
-        draw_row(y, end[0], end[1], None, "end",
-                 f"low {end[0]} > high {end[1]}: the range is empty, returns -1")
-    else:
-        svg.text(24, y + 24, f"lastOccur returns {result}, the last position that holds {key}", 16)
-    y = top + row * rows + 10
-    legend(svg, 24, y, [(BLUE_FILL, MUTED, "still in the range"),
-                        (GREY_FILL, MUTED, "ruled out"), ("#ffffff", BLUE, "mid, the probe")])
-    svg.text(24, y + 30, "Each probe as lastOccur's own code held it, recorded by its "
-             "instrumented copy (steps_test).", 14, color=MUTED)
-    return svg
-
-
 # ---- left-rotate -----------------------------------------------------------------------------
 
 def left_rotate(records, programs):
+    """The array after each of count calls; the steps of one call are drawn by draw-steps.mjs."""
     values = numbers(records[0][1:])
-    turns_of_loop = [(int(r[1]), int(r[3]), numbers(r[5:])) for r in records[1:]
-                     if r[0] == "after"]
-    final = [numbers(r[2:]) for r in records[1:] if r[0] == "end"][0]
     turns = [(int(r[1]), numbers(r[3:])) for r in records[1:] if r[0] == "turn"]
     printed = run(programs, "left-rotate").decode()
-    expect(printed, "".join(f"{v} " for v in final), "left-rotate output")
-
-    left, top, pitch, row = 150, 88, 58, 48
-    aside = left + pitch * len(values) + 40
-    rows = len(turns_of_loop) + 2
-    svg = Svg(aside + 140, top + row * rows + 88,
-              "left-rotate: the array and the saved first value as the loop runs")
-    svg.text(24, 36, "left-rotate: each value is copied one place left, the first goes last", 20,
-             weight="bold")
-    for i in range(len(values)):
-        svg.text(left + pitch * i + 26, top - 12, i, 14, "middle", MUTED)
-    svg.text(aside + 26, top - 12, "first", 14, "middle", MUTED)
-    svg.text(24, top + 24, "start", 16)
-    for p, value in enumerate(values):
-        svg.cell(left + pitch * p, top, value, GREY_FILL)
-    for r, (i, first, array) in enumerate(turns_of_loop):
-        y = top + row * (r + 1)
-        svg.text(24, y + 24, f"after i = {i}", 16)
-        for p, value in enumerate(array):
-            if p < i:
-                fill = GREEN_FILL
-            elif p == i:
-                fill = BLUE_FILL
-            else:
-                fill = GREY_FILL
-            svg.cell(left + pitch * p, y, value, fill)
-        svg.cell(aside, y, first, ORANGE_FILL)
-    y = top + row * (len(turns_of_loop) + 1)
-    svg.text(24, y + 24, "last store", 16)
-    for p, value in enumerate(final):
-        svg.cell(left + pitch * p, y, value, ORANGE_FILL if p == len(final) - 1 else GREEN_FILL)
-    y = top + row * rows + 26
-    legend(svg, 24, y, [(GREEN_FILL, MUTED, "copied one place left"),
-                        (BLUE_FILL, MUTED, "copied from: its value is held twice")])
-    legend(svg, 24, y + 28, [(ORANGE_FILL, MUTED, "first: the saved value, and where it goes"),
-                             (GREY_FILL, MUTED, "not moved yet")])
+    expect(printed, "".join(f"{v} " for v in turns[0][1]), "left-rotate output")
     first = values[0]
-    pictures = {"left-rotate.svg": svg}
-
+    left, top, pitch, row = 150, 88, 58, 48
     turns_svg = Svg(800, top + row * (len(turns) + 1) + 60,
                     "left-rotate: rotating count times restores the first order")
     turns_svg.text(24, 36, f"left-rotate, called {len(turns)} times in a row on all "
@@ -333,8 +170,7 @@ def left_rotate(records, programs):
     turns_svg.text(24, y, f"{first} goes to the end, then moves one place left per call; after "
                    f"{len(turns)} calls the order is {'the first one again' if same else 'new'}.",
                    15)
-    pictures["left-rotate-turns.svg"] = turns_svg
-    return pictures
+    return {"left-rotate-turns.svg": turns_svg}
 
 
 # ---- max-even-odd ----------------------------------------------------------------------------
@@ -681,8 +517,6 @@ def string_walk(programs, sources):
 def draw(args):
     records = read_trace(args.trace)
     pictures = {}
-    pictures.update(rem_dups(records["rem-dups"], args.programs))
-    pictures.update(last_occur(records["last-occur"], args.programs))
     pictures.update(left_rotate(records["left-rotate"], args.programs))
     pictures.update(max_even_odd(records["max-even-odd"], args.programs))
     pictures.update(factorial_digits(records["factorial-digits"], args.programs))
@@ -691,7 +525,7 @@ def draw(args):
     pictures.update(string_walk(args.programs, args.sources))
     os.makedirs(args.out, exist_ok=True)
     for name in os.listdir(args.out):
-        if name.endswith(".svg") and name not in pictures:
+        if name.endswith(".svg") and name not in pictures and name not in STEP_PICTURES:
             os.remove(os.path.join(args.out, name))
     for name, svg in sorted(pictures.items()):
         with open(os.path.join(args.out, name), "w", encoding="utf-8", newline="\n") as out:

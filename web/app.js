@@ -13,11 +13,11 @@ const PROGRAMS = [
   { name: 'rem-dups', source: 'rem_dups.cpp', start: 'int remDups(',
     example: '7 10 20 20 30 30 30 30\n', pictures: [
     ['rem-dups.svg', 'rem-dups on 10 20 20 30 30 30 30, one row per step: the kept part grows ' +
-      'by one where a value differs from the last kept one, and repeats are dropped.']] },
+      'by one where the value at i differs from lastKept, and repeats are dropped.']] },
   { name: 'last-occur', source: 'last_occur.cpp', start: 'int lastOccur(',
     example: '10 1 3 3 5 8 8 8 8 9 12\n8\n', pictures: [
-    ['last-occur-present.svg', 'last-occur searching 1 3 3 5 8 8 8 8 9 12 for 3: the range ' +
-      'low to high halves at each probe until the middle holds the last 3, at position 2.'],
+    ['last-occur-present.svg', 'last-occur searching 1 3 3 5 8 8 8 8 9 12 for 3, one row per ' +
+      'probe: the range low to high halves until the middle holds the last 3, at position 2.'],
     ['last-occur-absent.svg', 'The same array searched for 4: the range shrinks until it is ' +
       'empty, and the answer is -1.']] },
   { name: 'left-rotate', source: 'left_rotate.cpp', start: 'void leftRotateby1(',

@@ -149,6 +149,68 @@ function drawDescription(program, step) {
     (where.length ? '. ' + where.join(', ') : '');
 }
 
+// What the line about to run (CODE, its text) decides or moves, worked out from the values the
+// step holds, for the lines where an operation's technique shows; null elsewhere. The step view
+// and the guide's pictures say it alike.
+function drawDecision(program, code, step) {
+  const v = step.variables;
+  const a = Array.isArray(step.array) ? step.array : [];
+  const parity = (x) => (x % 2 === 0 ? 'even' : 'odd');
+  if (program === 'rem-dups' && code.startsWith('for (int i = 1;')) {
+    return `position 0 is always kept: kept = ${v.kept}, lastKept = ${v.lastKept}`;
+  }
+  if (program === 'rem-dups' && code.startsWith('return kept;')) {
+    return `returns ${v.kept}: positions 0 to ${v.kept - 1} hold one of each value`;
+  }
+  if (program === 'last-occur' && code.startsWith('return -1;')) {
+    return `low ${v.low} > high ${v.high}: the range is empty, returns -1`;
+  }
+  if (program === 'last-occur' && code.startsWith('return mid;')) {
+    return `returns ${v.mid}, the last position that holds ${v.key}`;
+  }
+  if (program === 'rem-dups' && code.startsWith('if (values[i] != lastKept)')) {
+    return a[v.i] !== v.lastKept ?
+      `${a[v.i]} ≠ ${v.lastKept}: kept, copied to ${v.kept}, and kept becomes ${v.kept + 1}` :
+      `${a[v.i]} = ${v.lastKept}: a repeat, dropped; kept stays ${v.kept}`;
+  }
+  if (program === 'last-occur' && code.startsWith('if (values[mid] > key)')) {
+    const at = a[v.mid];
+    if (at > v.key) {
+      return `${at} > ${v.key}: the key can only lie below mid, so high = ${v.mid - 1}`;
+    }
+    if (at === v.key && (v.mid === v.high || a[v.mid + 1] !== v.key)) {
+      return `${at} = ${v.key}, and nothing above mid holds ${v.key}: returns ${v.mid}`;
+    }
+    if (at === v.key) {
+      return `${at} = ${v.key}, but position ${v.mid + 1} holds ${v.key} too, so low = ${v.mid + 1}`;
+    }
+    return `${at} < ${v.key}: the key can only lie above mid, so low = ${v.mid + 1}`;
+  }
+  if (program === 'left-rotate') {
+    if (code.startsWith('const int first')) return `${a[0]} is saved in first`;
+    if (code.startsWith('values[i - 1] = values[i]')) {
+      return `${a[v.i]} is copied from position ${v.i} to ${v.i - 1}`;
+    }
+    if (code.startsWith('values[count - 1] = first')) {
+      return `first, ${v.first}, goes to position ${v.count - 1}`;
+    }
+    if (code === '}' && v.first !== undefined) return 'every value is one place further left';
+  }
+  if (program === 'max-even-odd' && code.startsWith('const bool alternates')) {
+    const [x, y] = [a[v.i - 1], a[v.i]];
+    const goesOn = parity(x) !== parity(y);
+    return `${x} is ${parity(x)} and ${y} is ${parity(y)}: ` +
+      (goesOn ? `the run goes on, to ${v.current + 1}` : 'a new run starts, of 1');
+  }
+  if (program === 'string-walk' && code.startsWith('const char character')) {
+    return `reads the character at position ${v.position}: ${JSON.stringify(v.text[v.position])}`;
+  }
+  return null;
+}
+
 if (typeof module === 'object') {
-  module.exports = { drawStep, drawDescription, drawRoles, DRAW_COLOURS, DRAW_WORDS };
+  module.exports = {
+    drawStep, drawDescription, drawRoles, drawDecision, drawEscape, drawBytesText, DRAW_COLOURS,
+    DRAW_WORDS,
+  };
 }

@@ -522,6 +522,33 @@ test('each step says what its line decides', async () => {
   }
 });
 
+// The guide's pictures of a run step by step and the step view are drawn by the same code: each
+// row of a committed picture is the step view's drawing of the step it names, on the same input.
+test("each row of the guide's step pictures is what the step view draws at that step", async () => {
+  for (const [picture, program, input] of [['rem-dups.svg', 'rem-dups', '7 10 20 20 30 30 30 30'],
+    ['last-occur-present.svg', 'last-occur', '10 1 3 3 5 8 8 8 8 9 12 3'],
+    ['last-occur-absent.svg', 'last-occur', '10 1 3 3 5 8 8 8 8 9 12 4'],
+    ['left-rotate.svg', 'left-rotate', undefined]]) {
+    const committed = readFileSync(join(SOURCE_DIR, 'docs', 'techniques', picture), 'utf8');
+    const rows = [...committed.matchAll(/<g transform="[^"]*" data-step="(\d+)">(<svg.*?<\/svg>)<\/g>/g)];
+    assert.ok(rows.length >= 4, `${picture} has ${rows.length} rows`);
+    const { page } = await open(program);
+    await stepThrough(page, input);
+    for (const [, at, drawn] of rows) {
+      await page.locator('#step-slider').fill(at);
+      const same = await page.evaluate((row) => {
+        const serialize = (node) => new XMLSerializer().serializeToString(node);
+        const parsed = new DOMParser().parseFromString(
+          `<svg xmlns="http://www.w3.org/2000/svg">${row}</svg>`, 'image/svg+xml');
+        const shownNow = document.querySelector('#step-picture svg');
+        return [serialize(parsed.documentElement.firstElementChild), shownNow && serialize(shownNow)];
+      }, drawn);
+      assert.equal(same[1], same[0], `${picture}, step ${at}`);
+    }
+    await page.close();
+  }
+});
+
 test('the step controls work from the keyboard, and play stops at the end', async () => {
   const { page } = await open('left-rotate');
   await stepThrough(page);
