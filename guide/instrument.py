@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a copy of a program's source that records the states its own code holds.
 
-    instrument.py SOURCE OUT --function NAME[=STATE] ... [--rename PREFIX]
+    instrument.py SOURCE OUT --function NAME[=STATE] ... [--given VARIABLE ...] [--rename PREFIX]
 
 Each named function gets, before every statement of its body and before the closing brace of a
 body that can run off its end, a call that records the function, the line and every variable in
@@ -10,7 +10,10 @@ one, an iterator as its position in the string or vector it walks. The state a p
 recorded beside them: the cells of a pointer parameter with a count parameter, or the variable
 named after "=". The calls go on the line they stand before, so every line keeps its number, and
 they use nothing but what steps.hpp declares; the build adds it with -include. Nothing else in
-the copy changes, so what it computes is what the program computes. --rename gives every other
+the copy changes, so what it computes is what the program computes, but for each --given
+variable of a stepped function: its initializer is passed through steps::given, which returns
+what the environment's STEPS_GIVEN_<VARIABLE> holds in its place, when it is set, so that the
+step view can run main's own work on other data. --rename gives every other
 function of the file a prefix, at its definition and at every use, so that the copy can be linked
 beside the original.
 
@@ -83,6 +86,8 @@ class Instrumenter:
             raise SystemExit(f"instrument.py: {source} does not parse: {errors[0]}")
         # (offset, text, order): at one offset, a step goes before a name's prefix.
         self.insertions = []
+        self.givens = set()
+        self.found_givens = set()
 
     def own(self, cursor):
         return cursor.location.file is not None and cursor.location.file.name == self.source
@@ -113,10 +118,22 @@ class Instrumenter:
         calls.append("} ")
         return " ".join(calls)
 
+    def given(self, declaration):
+        """Passes the initializer of a variable that the step view may give through steps::given."""
+        initializer = list(declaration.get_children())[-1]
+        self.insertions.append(
+            (initializer.extent.start.offset, f'steps::given("{declaration.spelling}", ', 2))
+        self.insertions.append((initializer.extent.end.offset, ")", 0))
+
     def body(self, function, compound, scope, state, ends_function=False):
         scope = list(scope)
         children = list(compound.get_children())
         for child in children:
+            if child.kind == K.DECL_STMT:
+                for declaration in child.get_children():
+                    if declaration.kind == K.VAR_DECL and declaration.spelling in self.givens:
+                        self.given(declaration)
+                        self.found_givens.add(declaration.spelling)
             line = child.extent.start.line
             self.insertions.append(
                 (child.extent.start.offset, self.step(function, line, scope, state), 0))
@@ -205,15 +222,17 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--function", action="append", required=True)
     parser.add_argument("--rename")
+    parser.add_argument("--given", action="append", default=[])
     args = parser.parse_args()
     instrumenter = Instrumenter(args.source)
+    instrumenter.givens = set(args.given)
     wanted = dict((f.split("=") + [None])[:2] for f in args.function)
     found = set()
     for cursor, _ in instrumenter.definitions():
         if cursor.spelling in wanted:
             instrumenter.function(cursor, wanted[cursor.spelling])
             found.add(cursor.spelling)
-    missing = set(wanted) - found
+    missing = (set(wanted) - found) | (instrumenter.givens - instrumenter.found_givens)
     if missing:
         raise SystemExit(f"instrument.py: {args.source} defines no {', '.join(sorted(missing))}")
     if args.rename:

@@ -146,6 +146,23 @@ inline std::string json(const char *text) {
     return json(std::string(text));
 }
 
+// The value of a variable that the step view may give in place of the program's own: the text
+// of STEPS_GIVEN_<name> when the environment holds it, else `own`. Only the copies that
+// instrument.py writes with --given call it.
+inline const char *givenText(const char *name) {
+    return std::getenv(("STEPS_GIVEN_" + std::string(name)).c_str());
+}
+
+inline std::string given(const char *name, const char *own) {
+    const char *text = givenText(name);
+    return text != nullptr ? std::string(text) : std::string(own);
+}
+
+inline int given(const char *name, int own) {
+    const char *text = givenText(name);
+    return text != nullptr ? std::atoi(text) : own;
+}
+
 template <class T> void value(const char *name, const T &held) {
     if constexpr (std::is_same_v<T, std::string>) {
         recorder.kept.back().variables.emplace_back(name, json(held.c_str()));

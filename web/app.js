@@ -37,14 +37,15 @@ const PROGRAMS = [
         'digit count, one more than its floor, rising in steps.'],
       ['factorial-near-tie.svg', 'Two n up close, each centred on the whole number nearest ' +
         'to its sum: one far enough from it for the sum to decide, one too close.']] },
-  { name: 'vector-grid', source: 'vector_grid.cpp', start: 'int main(', pictures: [
+  { name: 'vector-grid', source: 'vector_grid.cpp', start: 'int main(', data: '3 2', pictures: [
     ['vector-grid.svg', 'The three growable rows after filling, two values of 10 each, with ' +
       'the order of the six push_back calls.']] },
   { name: 'name-echo', source: 'name_echo.cpp', start: 'int main(', example: 'Ada\n',
     pictures: [
     ['name-echo.svg', 'An input line and what name-echo writes: the prompt, the fixed text ' +
       'and the name, with no newline; a long line goes through in pieces.']] },
-  { name: 'string-walk', source: 'string_walk.cpp', start: 'int main(', pictures: [
+  { name: 'string-walk', source: 'string_walk.cpp', start: 'int main(', data: 'quorvelantics',
+    pictures: [
     ['string-walk.svg', 'The walk over quorvelantics: thirteen steps, one per character, ' +
       'and the stop where the iterator reaches the end.']] },
 ];

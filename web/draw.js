@@ -69,7 +69,11 @@ function drawRoles(program, step) {
     mark('position', at);
     mark('end', v.end);
   }
-  return { cells: cells.map((c) => (typeof c === 'string' ? drawBytesText(c) : c)), roles, marks };
+  // A text's cells are its bytes, as the program walks them: a byte of a longer UTF-8 character
+  // shows as its hex value.
+  const shown = (c) => (typeof c !== 'string' ? c : c.charCodeAt(0) < 0x80 ? c :
+    '\\x' + c.charCodeAt(0).toString(16).toUpperCase());
+  return { cells: cells.map(shown), roles, marks };
 }
 
 // The SVG of one step; the grid's rows, a row per line, for vector-grid.

@@ -6,10 +6,21 @@
 'use strict';
 
 const READS_INPUT = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
-// The programs whose built-in array the learner may change: their operation is then run by
-// array-data-steps.js on the array typed in the view.
-const TAKES_DATA = new Set(['left-rotate', 'max-even-odd']);
+// The programs whose built-in data the learner may change in the view, what the box for it
+// says, and how its text becomes the run: left-rotate's and max-even-odd's operations are run by
+// array-data-steps.js on the array typed, and vector-grid's and string-walk's instrumented
+// builds take main's variables from the environment (steps::given).
 const DATA_LIMIT = 1000;
+const DATA_VIEWS = {
+  'left-rotate': { label: 'The array: the built-in one, or another of up to 1000 whole numbers',
+    read: arrayData },
+  'max-even-odd': { label: 'The array: the built-in one, or another of up to 1000 whole numbers',
+    read: arrayData },
+  'vector-grid': { label: 'Rows and columns: the built-in 3 2, or others from 0 to 20 each',
+    read: gridData },
+  'string-walk': { label: 'The text: the built-in one, or another of up to 1000 characters',
+    read: textData },
+};
 // A run of up to this many steps is shown whole; a longer one by its first and last halves.
 const STEPS_KEPT = 400;
 const STEP_INPUT_LIMIT = 1 << 20;
@@ -32,8 +43,8 @@ function stepValue(value) {
   return value;
 }
 
-function runStepBuild(program, input, head, tailFrom) {
-  const build = TAKES_DATA.has(program) ? 'array-data-steps' : program + '-steps';
+function runStepBuild(program, input, head, tailFrom, given) {
+  const build = DATA_VIEWS[program]?.read === arrayData ? 'array-data-steps' : program + '-steps';
   return new Promise((done, failed) => {
     const worker = new Worker('worker.js');
     stepWorker = worker;
@@ -48,7 +59,7 @@ function runStepBuild(program, input, head, tailFrom) {
       }
     };
     worker.onerror = (event) => failed(new Error(event.message));
-    worker.postMessage({ program: build, input, head, tailFrom, arguments: [program] });
+    worker.postMessage({ program: build, input, head, tailFrom, arguments: [program], given });
   });
 }
 
@@ -56,8 +67,9 @@ function setStepStatus(text) {
   byId('step-status').textContent = text;
 }
 
-// Runs the step build of PROGRAM on INPUT (bytes) and shows the steps.
-function stepThrough(program, input) {
+// Runs the step build of PROGRAM on INPUT (bytes), with main's variables GIVEN, and shows the
+// steps.
+function stepThrough(program, input, given = {}) {
   stopStepping();
   pause();
   setStepStatus('Stepping through the run…');
@@ -82,12 +94,12 @@ function stepThrough(program, input) {
     setStepStatus('');
     showStep();
   };
-  runStepBuild(program, input, STEPS_KEPT, -1).then((first) => {
+  runStepBuild(program, input, STEPS_KEPT, -1, given).then((first) => {
     if (token !== stepToken) return null;
     if (first.total <= STEPS_KEPT) return first;
     const half = STEPS_KEPT / 2;
     setStepStatus(`Stepping through the run again for its last ${half} steps…`);
-    return runStepBuild(program, input, half, first.total - half);
+    return runStepBuild(program, input, half, first.total - half, given);
   }).then((recorded) => {
     if (recorded && token === stepToken) finish(recorded);
   }, (error) => {
@@ -204,17 +216,14 @@ function prepareSteps(program, example) {
   byId('step-note').textContent = '';
   setStepStatus('');
   const reads = READS_INPUT.has(program);
-  const data = TAKES_DATA.has(program);
-  byId('step-input-row').hidden = !reads && !data;
   byId('step-from-run').hidden = !reads;
   byId('step-input-label').textContent = reads ? 'Input, as typed at the console' :
-    'The array: the built-in one, or others of up to 1000 whole numbers';
-  byId('step-data').hidden = reads || data;
+    DATA_VIEWS[program].label;
   if (example !== undefined) byId('step-input').value = example;
 }
 
-// The array typed for a program that takes data, or why it is not one.
-function dataOf(text) {
+// What each box of data becomes: { input, given } for the run, or { why } it cannot be one.
+function arrayData(text) {
   const words = text.trim() === '' ? [] : text.trim().split(/\s+/);
   if (words.length > DATA_LIMIT) {
     return { why: `The array has ${words.length} values; the view takes up to ${DATA_LIMIT}.` };
@@ -226,7 +235,23 @@ function dataOf(text) {
       };
     }
   }
-  return { text: words.join(' ') };
+  return { input: words.join(' '), given: {} };
+}
+
+function gridData(text) {
+  const words = text.trim().split(/\s+/);
+  if (words.length !== 2 || !words.every((w) => /^\d{1,2}$/.test(w) && Number(w) <= 20)) {
+    return { why: 'The grid needs two whole numbers from 0 to 20: rows, then columns.' };
+  }
+  return { input: '', given: { rowCount: words[0], columnCount: words[1] } };
+}
+
+function textData(text) {
+  if (text.includes('\0')) return { why: 'The text cannot hold a NUL character.' };
+  if ([...text].length > DATA_LIMIT) {
+    return { why: `The text has ${[...text].length} characters; the view takes up to ${DATA_LIMIT}.` };
+  }
+  return { input: '', given: { text } };
 }
 
 // The steps on show, as the browser test reads them: { line, variables, array } each.
@@ -238,20 +263,21 @@ function setUpSteps(currentProgram, lastRunInput) {
   byId('step-run').onclick = () => {
     const program = currentProgram();
     let text = READS_INPUT.has(program) ? byId('step-input').value : '';
-    if (TAKES_DATA.has(program)) {
-      const data = dataOf(byId('step-input').value);
+    let given = {};
+    if (DATA_VIEWS[program]) {
+      const data = DATA_VIEWS[program].read(byId('step-input').value);
       if (data.why) {
         setStepStatus(data.why);
         return;
       }
-      text = data.text;
+      ({ input: text, given } = data);
     }
     const input = new TextEncoder().encode(text);
     if (input.length > STEP_INPUT_LIMIT) {
       setStepStatus('The input is over 1 MiB; the view steps through a smaller one.');
       return;
     }
-    stepThrough(program, input);
+    stepThrough(program, input, given);
   };
   byId('step-from-run').onclick = () => {
     byId('step-input').value = decoderOfSteps.decode(lastRunInput());

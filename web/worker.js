@@ -3,8 +3,9 @@
 // shared memory that streams.js reads from. The worker reports { type: 'read' } when the program
 // waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
 //
-// A step run, { program, input, head, tailFrom, arguments }, starts PROGRAM.js, a program's
-// instrumented build, with ARGUMENTS on the whole of INPUT, drops what it writes, and reports { type: 'exit', status, steps }
+// A step run, { program, input, head, tailFrom, arguments, given }, starts PROGRAM.js, a
+// program's instrumented build, with ARGUMENTS and with each of GIVEN as STEPS_GIVEN_<name> in
+// its environment, on the whole of INPUT, drops what it writes, and reports { type: 'exit', status, steps }
 // with the text of the steps it recorded (guide/steps.hpp): the first HEAD, and those from
 // TAILFROM on when it is not -1.
 self.onmessage = function (event) {
@@ -32,6 +33,14 @@ self.onmessage = function (event) {
       ENV.STEPS_OUT = '/steps.json';
       ENV.STEPS_HEAD = String(start.head);
       ENV.STEPS_TAIL_FROM = String(start.tailFrom);
+      // emscripten hands the environment over a character a byte, so a value goes as its UTF-8
+      // bytes, one character each.
+      for (var name in start.given) {
+        var bytes = new TextEncoder().encode(start.given[name]);
+        ENV['STEPS_GIVEN_' + name] = Array.from(bytes, function (b) {
+          return String.fromCharCode(b);
+        }).join('');
+      }
     }] : [],
     onExit: end,
     // An abort has no exit status of its own; a crashing C program would end with SIGABRT.

@@ -348,11 +348,12 @@ test('the page runs from a host that sends no special headers, and says why wher
 
 // The steps of the programs' instrumented builds, natively, as the page shows them: strings are
 // their bytes' text, and the rest as recorded.
-function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`) {
+function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`, given = {}) {
   const out = join(SCREENSHOT_DIR, `${program}-steps.json`);
+  const environment = Object.fromEntries(Object.entries(given).map(([k, v]) => [`STEPS_GIVEN_${k}`, v]));
   const result = spawnSync(join(NATIVE_DIR, 'tests', build), [program], {
     input: Buffer.from(input, 'utf8'),
-    env: { ...process.env, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
+    env: { ...process.env, ...environment, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
       STEPS_TAIL_FROM: String(tailFrom) },
   });
   assert.equal(result.error, undefined);
@@ -403,10 +404,9 @@ for (const [program, input] of Object.entries(stepInputs)) {
   test(`${program}'s step view shows the states of its instrumented build`, async () => {
     const { page, errors } = await open(program);
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
-    // The programs that read take input; left-rotate and max-even-odd, an array, which starts
-    // as their built-in one, so that their steps here are those of the program's own run.
-    const takesData = program === 'left-rotate' || program === 'max-even-odd';
-    assert.equal(await page.locator('#step-input-row').isVisible(), input !== undefined || takesData);
+    // The programs that read take input, and the others their data, which starts as their
+    // built-in one, so that their steps here are those of the program's own run.
+    assert.equal(await page.locator('#step-from-run').isVisible(), input !== undefined);
     const shown = await stepThrough(page, input);
     const native = nativeSteps(program, input ?? '');
     assert.equal(shown.length, native.steps.length);
@@ -545,6 +545,27 @@ test("each row of the guide's step pictures is what the step view draws at that 
       }, drawn);
       assert.equal(same[1], same[0], `${picture}, step ${at}`);
     }
+    await page.close();
+  }
+});
+
+test('vector-grid and string-walk are stepped on a grid and a text the learner types', async () => {
+  for (const [program, typed, given, last, bad] of [
+    ['vector-grid', ' 2  4 ', { rowCount: '2', columnCount: '4' }, [[10, 10, 10, 10], [10, 10, 10, 10]],
+      [['21 2', /^The grid needs two whole numbers from 0 to 20/], ['3', /^The grid needs/]]],
+    ['string-walk', 'Zoë 😀', { text: 'Zoë 😀' }, 'Zoë 😀',
+      [['a\0b', /^The text cannot hold a NUL/], ['x'.repeat(1001), /^The text has 1001 characters/]]],
+  ]) {
+    const { page, errors } = await open(program);
+    const shown = await stepThrough(page, typed);
+    assert.deepEqual(shown, nativeSteps(program, '', -1, `${program}-steps`, given).steps);
+    assert.deepEqual(shown[shown.length - 1].array, last);
+    for (const [text, why] of bad) {
+      await page.fill('#step-input', text);
+      await page.click('#step-run');
+      assert.match(await page.locator('#step-status').textContent(), why);
+    }
+    assert.deepEqual(errors, []);
     await page.close();
   }
 });
