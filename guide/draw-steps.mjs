@@ -149,6 +149,18 @@ for (const [name, key] of [['last-occur-present.svg', 3], ['last-occur-absent.sv
     'left-rotate on its built-in array, step by step', rows, lines, footer('leftRotateby1'));
 }
 
+{
+  const lines = source('array_fixed/max_even_odd.cpp');
+  const loop = lineOf(lines, 'for (int i = 1; i < count; ++i)');
+  const test = lineOf(lines, 'const bool alternates');
+  const steps = stepsOf('max-even-odd', '');
+  const rows = steps.filter((s) => s.line === loop || s.line === test)
+    .map((step) => ({ label: step.line === loop ? 'start' : `i = ${step.variables.i}`, step }));
+  rows.push({ label: 'returns', step: steps[steps.length - 1] });
+  pictures['max-even-odd-steps.svg'] = picture('max-even-odd',
+    'max-even-odd on its built-in array, step by step', rows, lines, footer('maxEvenOdd'));
+}
+
 for (const [name, svg] of Object.entries(pictures)) {
   writeFileSync(join(outDir, name), svg);
 }

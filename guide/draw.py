@@ -37,7 +37,7 @@ ODD_FILL = "#ffe2b3"
 
 # The pictures of a run step by step, which draw-steps.mjs draws with the page's drawer.
 STEP_PICTURES = {"rem-dups.svg", "last-occur-present.svg", "last-occur-absent.svg",
-                 "left-rotate.svg"}
+                 "left-rotate.svg", "max-even-odd-steps.svg"}
 
 
 class Svg:

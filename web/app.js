@@ -30,7 +30,9 @@ const PROGRAMS = [
   { name: 'max-even-odd', source: 'max_even_odd.cpp', start: 'int maxEvenOdd(',
     data: '5 10 20 6 3 8', pictures: [
     ['max-even-odd.svg', 'max-even-odd on 5 10 20 6 3 8: the parities and the runs of ' +
-      'alternating parity; the longest, 6 3 8, has length 3.']] },
+      'alternating parity; the longest, 6 3 8, has length 3.'],
+    ['max-even-odd-steps.svg', 'The same run, one row per step: the two neighbours compared ' +
+      'at each i, and whether the run goes on or starts again; maxEvenOdd returns 3.']] },
   { name: 'factorial-digits', source: 'factorial_digits.cpp',
     start: 'long long digitsInFactorial(', example: '1 25\n', pictures: [
       ['factorial-digits.svg', 'log10 n! for n from 1 to 25 as the program sums it, and the ' +

@@ -204,7 +204,14 @@ function drawDecision(program, code, step) {
     const [x, y] = [a[v.i - 1], a[v.i]];
     const goesOn = parity(x) !== parity(y);
     return `${x} is ${parity(x)} and ${y} is ${parity(y)}: ` +
-      (goesOn ? `the run goes on, to ${v.current + 1}` : 'a new run starts, of 1');
+      (goesOn ? `the run goes on, to ${v.current + 1}` : 'a new run starts, of 1') +
+      `; best so far ${Math.max(v.best, goesOn ? v.current + 1 : 1)}`;
+  }
+  if (program === 'max-even-odd' && code.startsWith('for (int i = 1;')) {
+    return `the first value alone is a run of 1: current = ${v.current}, best = ${v.best}`;
+  }
+  if (program === 'max-even-odd' && code.startsWith('return best;')) {
+    return `returns ${v.best}, the longest run`;
   }
   if (program === 'string-walk' && code.startsWith('const char character')) {
     return `reads the character at position ${v.position}: ${JSON.stringify(v.text[v.position])}`;

@@ -86,7 +86,10 @@ function stepThrough(program, input, given = {}) {
     shown = { program, total: recorded.total, steps, partial: steps.length < recorded.total };
     stepAt = 0;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
-    byId('step-note').textContent = shown.partial ?
+    byId('step-note').textContent = recorded.total === 0 ?
+      'The program ended before its operation ran, so there are no steps: it refused the ' +
+      'input, or it ran out of input first, as the terminal shows when the input is typed there.' :
+      shown.partial ?
       `This run takes ${recorded.total.toLocaleString('en')} steps, too many to keep: the ` +
       `view shows the first ${recorded.head} and the last ` +
       `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :

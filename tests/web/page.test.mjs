@@ -500,9 +500,9 @@ test('each step says what its line decides', async () => {
     ['left-rotate', 'array_fixed/left_rotate.cpp', 'values[count - 1] = first;', undefined,
       'first, 23, goes to position 7'],
     ['max-even-odd', 'array_fixed/max_even_odd.cpp', 'const bool alternates', undefined,
-      '5 is odd and 10 is even: the run goes on, to 2'],
+      '5 is odd and 10 is even: the run goes on, to 2; best so far 2'],
     ['max-even-odd', 'array_fixed/max_even_odd.cpp', 'const bool alternates', '-3 5',
-      '-3 is odd and 5 is odd: a new run starts, of 1'],
+      '-3 is odd and 5 is odd: a new run starts, of 1; best so far 1'],
     ['string-walk', 'demos/string_walk.cpp', 'const char character', undefined,
       'reads the character at position 0: "q"'],
   ];
@@ -528,7 +528,8 @@ test("each row of the guide's step pictures is what the step view draws at that 
   for (const [picture, program, input] of [['rem-dups.svg', 'rem-dups', '7 10 20 20 30 30 30 30'],
     ['last-occur-present.svg', 'last-occur', '10 1 3 3 5 8 8 8 8 9 12 3'],
     ['last-occur-absent.svg', 'last-occur', '10 1 3 3 5 8 8 8 8 9 12 4'],
-    ['left-rotate.svg', 'left-rotate', undefined]]) {
+    ['left-rotate.svg', 'left-rotate', undefined],
+    ['max-even-odd-steps.svg', 'max-even-odd', undefined]]) {
     const committed = readFileSync(join(SOURCE_DIR, 'docs', 'techniques', picture), 'utf8');
     const rows = [...committed.matchAll(/<g transform="[^"]*" data-step="(\d+)">(<svg.*?<\/svg>)<\/g>/g)];
     assert.ok(rows.length >= 4, `${picture} has ${rows.length} rows`);
@@ -568,6 +569,17 @@ test('vector-grid and string-walk are stepped on a grid and a text the learner t
     assert.deepEqual(errors, []);
     await page.close();
   }
+});
+
+test('input that the program refuses gives no steps, and the view says why', async () => {
+  const { page } = await open('rem-dups');
+  await page.fill('#step-input', '3 1 x');
+  await page.click('#step-run');
+  await page.waitForFunction(() => document.getElementById('step-note').textContent !== '');
+  assert.match(await page.locator('#step-note').textContent(),
+    /^The program ended before its operation ran, so there are no steps/);
+  assert.deepEqual(await page.evaluate(() => window.steps()), []);
+  await page.close();
 });
 
 test('the step controls work from the keyboard, and play stops at the end', async () => {
@@ -631,7 +643,8 @@ test('a run too long to keep is shown by its first and last steps', async () => 
 // axe-core on each program's view, with a run in it: no serious or critical violation.
 const axeScript = join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js');
 
-for (const program of ['rem-dups', 'last-occur', 'factorial-digits', 'name-echo', 'string-walk']) {
+for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 'factorial-digits',
+  'vector-grid', 'name-echo', 'string-walk']) {
   test(`${program}'s view has no serious accessibility violation`, async () => {
     const { page } = await open(program);
     await type(page, ['1 5', enter]);
