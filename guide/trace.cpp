@@ -1,8 +1,7 @@
 // guide-trace: runs the programs' operations on the technique guide's worked examples and
-// writes the states that draw.py's pictures show, one record per line. The array operations are
-// the instrumented copies (instrument.py), so each state is one that the operation's own code
-// held at a step; factorial-digits' pictures need only its results. The pictures of one run step
-// by step come from draw-steps.mjs.
+// writes the states that draw.mjs's summary pictures show, one record per line. The array
+// operations are the instrumented copies (instrument.py), so each state is one that the
+// operation's own code held at a step; factorial-digits' pictures need only its results.
 #include "factorial_digits.hpp"
 #include "steps.hpp"
 

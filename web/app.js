@@ -61,8 +61,8 @@ let term = null;
 let run = null;
 // The lines of the source on show, for the step view's explanations.
 let sourceLines = [];
-// The input handed over in a run, kept up to this many bytes for the step view.
-const HANDED_LIMIT = 1 << 20;
+// The input handed over in a run, kept for the step view up to as many bytes as it takes.
+const HANDED_LIMIT = 32 << 20;
 
 function setStatus(text) {
   document.getElementById('status').textContent = text;
@@ -185,6 +185,8 @@ function deliver(piece) {
     if (run.handedLength + bytes.length <= HANDED_LIMIT) {
       run.handed.push(bytes);
       run.handedLength += bytes.length;
+    } else {
+      run.handedTooLong = true;
     }
     for (let at = 0; at < bytes.length; at += PIECE) {
       run.queue.push(bytes.subarray(at, at + PIECE));
@@ -444,6 +446,7 @@ isolated().then((ready) => {
   };
   document.getElementById('run').onclick = () => start(run.program);
   setUpSteps(() => run.program, () => {
+    if (run.handedTooLong) return null;
     const all = new Uint8Array(run.handedLength);
     let at = 0;
     for (const piece of run.handed) {

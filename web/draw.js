@@ -186,7 +186,8 @@ function drawDecision(program, code, step) {
       return `${at} = ${v.key}, and nothing above mid holds ${v.key}: returns ${v.mid}`;
     }
     if (at === v.key) {
-      return `${at} = ${v.key}, but position ${v.mid + 1} holds ${v.key} too, so low = ${v.mid + 1}`;
+      return `${at} = ${v.key}, but position ${v.mid + 1} holds ${v.key} too, ` +
+        `so low = ${v.mid + 1}`;
     }
     return `${at} < ${v.key}: the key can only lie above mid, so low = ${v.mid + 1}`;
   }

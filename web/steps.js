@@ -23,7 +23,7 @@ const DATA_VIEWS = {
 };
 // A run of up to this many steps is shown whole; a longer one by its first and last halves.
 const STEPS_KEPT = 400;
-const STEP_INPUT_LIMIT = 1 << 20;
+const STEP_INPUT_LIMIT = 32 << 20;
 const decoderOfSteps = new TextDecoder();
 
 let stepWorker = null;
@@ -252,7 +252,8 @@ function gridData(text) {
 function textData(text) {
   if (text.includes('\0')) return { why: 'The text cannot hold a NUL character.' };
   if ([...text].length > DATA_LIMIT) {
-    return { why: `The text has ${[...text].length} characters; the view takes up to ${DATA_LIMIT}.` };
+    const length = [...text].length;
+    return { why: `The text has ${length} characters; the view takes up to ${DATA_LIMIT}.` };
   }
   return { input: '', given: { text } };
 }
@@ -277,13 +278,19 @@ function setUpSteps(currentProgram, lastRunInput) {
     }
     const input = new TextEncoder().encode(text);
     if (input.length > STEP_INPUT_LIMIT) {
-      setStepStatus('The input is over 1 MiB; the view steps through a smaller one.');
+      setStepStatus('The input is over 32 MiB; the view steps through a smaller one.');
       return;
     }
     stepThrough(program, input, given);
   };
   byId('step-from-run').onclick = () => {
-    byId('step-input').value = decoderOfSteps.decode(lastRunInput());
+    const input = lastRunInput();
+    if (input === null) {
+      setStepStatus("The terminal's last input was over 32 MiB, more than the view takes.");
+      return;
+    }
+    setStepStatus('');
+    byId('step-input').value = decoderOfSteps.decode(input);
   };
   byId('step-stop').onclick = stopStepping;
   byId('step-first').onclick = () => goTo(0);

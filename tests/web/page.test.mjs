@@ -352,7 +352,7 @@ function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`, 
   const out = join(SCREENSHOT_DIR, `${program}-steps.json`);
   const environment = Object.fromEntries(Object.entries(given).map(([k, v]) => [`STEPS_GIVEN_${k}`, v]));
   const result = spawnSync(join(NATIVE_DIR, 'tests', build), [program], {
-    input: Buffer.from(input, 'utf8'),
+    input: Buffer.from(input, 'utf8'), maxBuffer: 1 << 28,
     env: { ...process.env, ...environment, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
       STEPS_TAIL_FROM: String(tailFrom) },
   });
@@ -613,6 +613,28 @@ test('the step controls work from the keyboard, and play stops at the end', asyn
   await page.waitForFunction(() => document.getElementById('step-position').textContent === 'Step 12 of 12',
     null, { timeout: 20000 });
   await page.waitForFunction(() => document.getElementById('step-play').getAttribute('aria-pressed') === 'false');
+  await page.close();
+});
+
+// A count of hundreds of thousands, typed into the terminal and taken from there: the cells are
+// too many to draw, and the steps too many to keep, so the view shows the first and the last
+// steps with the variables alone.
+test("a large array typed into the terminal is stepped from the terminal's input", async () => {
+  const { page, errors } = await open('rem-dups');
+  const count = 200000;
+  const input = `${count}\n` + Array.from({ length: count }, (_, i) => String(i >> 1)).join('\n') + '\n';
+  await type(page, [{ paste: input }]);
+  await until(page, 'the program ends', (s) => s.ended, 120000);
+  await page.click('#step-from-run');
+  assert.equal((await page.locator('#step-input').inputValue()).length, input.length);
+  const shown = await stepThrough(page);
+  const native = nativeSteps('rem-dups', input);
+  assert.equal(shown.length, 400);
+  assert.deepEqual(shown.slice(0, 200), native.steps.slice(0, 200));
+  assert.equal(shown[0].array, null, 'no cells for an array this long');
+  assert.match(await page.locator('#step-note').textContent(),
+    new RegExp(`^This run takes ${native.total.toLocaleString('en')} steps`));
+  assert.deepEqual(errors, []);
   await page.close();
 });
 
