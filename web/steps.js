@@ -148,8 +148,20 @@ function explain(step, before) {
   return parts.join(' — ');
 }
 
+// Empties what a step shows, for a program just chosen or a run without steps.
+function clearStep() {
+  byId('step-picture').innerHTML = '';
+  byId('step-picture').hidden = true;
+  byId('step-variables').tBodies[0].textContent = '';
+  byId('step-explain').textContent = '';
+  byId('step-position').textContent = '';
+}
+
 function showStep() {
-  if (!shown || shown.steps.length === 0) return;
+  if (!shown || shown.steps.length === 0) {
+    clearStep();
+    return;
+  }
   const step = shown.steps[stepAt];
   const before = stepAt > 0 ? shown.steps[stepAt - 1] : null;
   const gap = before && step.index !== before.index + 1;
@@ -159,9 +171,8 @@ function showStep() {
     (gap ? ` (steps ${(before.index + 2).toLocaleString('en')} to ` +
       `${step.index.toLocaleString('en')} are not shown)` : '');
   const picture = byId('step-picture');
-  const recorded = { ...step, array: step.array };
-  picture.innerHTML = drawStep(shown.program, recorded);
-  const described = drawDescription(shown.program, recorded);
+  picture.innerHTML = drawStep(shown.program, step);
+  const described = drawDescription(shown.program, step);
   picture.setAttribute('aria-label', described || 'No cells at this step');
   picture.hidden = picture.innerHTML === '';
   const body = byId('step-variables').tBodies[0];
@@ -212,10 +223,7 @@ function prepareSteps(program, example) {
   stopStepping();
   pause();
   shown = null;
-  byId('step-picture').innerHTML = '';
-  byId('step-variables').tBodies[0].textContent = '';
-  byId('step-explain').textContent = '';
-  byId('step-position').textContent = '';
+  clearStep();
   byId('step-note').textContent = '';
   setStepStatus('');
   const reads = READS_INPUT.has(program);

@@ -573,9 +573,13 @@ test('vector-grid and string-walk are stepped on a grid and a text the learner t
 
 test('input that the program refuses gives no steps, and the view says why', async () => {
   const { page } = await open('rem-dups');
+  await stepThrough(page);
   await page.fill('#step-input', '3 1 x');
   await page.click('#step-run');
-  await page.waitForFunction(() => document.getElementById('step-note').textContent !== '');
+  await page.waitForFunction(() => document.getElementById('step-note').textContent
+    .startsWith('The program ended'));
+  assert.equal(await page.locator('#step-variables tbody tr').count(), 0, 'no old step stays');
+  assert.equal(await page.locator('#step-picture').isVisible(), false);
   assert.match(await page.locator('#step-note').textContent(),
     /^The program ended before its operation ran, so there are no steps/);
   assert.deepEqual(await page.evaluate(() => window.steps()), []);
