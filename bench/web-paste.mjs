@@ -4,25 +4,16 @@
 //   node bench/web-paste.mjs [LINES...]      (after cmake --workflow --preset web; by default
 //                                            1000 10000 100000)
 // Each figure is the best of three; the program's output is checked against the native one.
-import { spawn, spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { openPage } from './page.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
-const web = join(root, 'build', 'web');
 const sizes = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [1000, 10000, 100000];
 const repeats = 3;
 
-const { chromium } = createRequire(join(web, 'npm', 'package.json'))('playwright-core');
-const server = spawn(process.execPath, [join(root, 'web', 'serve.mjs'), join(web, 'page'), '0'],
-  { stdio: ['ignore', 'pipe', 'inherit'] });
-const address = await new Promise((resolve) => server.stdout.on('data', (data) => {
-  const match = /at (http:\S+)/.exec(data.toString());
-  if (match) resolve(match[1]);
-}));
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? 'chromium',
-  args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+const { web, address, browser, close } = await openPage(root);
 
 const rows = [];
 try {
@@ -55,8 +46,7 @@ try {
     rows.push({ lines, seconds: best });
   }
 } finally {
-  await browser.close();
-  server.kill();
+  await close();
 }
 
 console.log(`rem-dups, a paste of LINES numbers one a line, best of ${repeats}`);

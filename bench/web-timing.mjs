@@ -3,10 +3,10 @@
 //   node bench/web-timing.mjs [N]      (after cmake --workflow --preset web)
 // The page's time runs from the Enter that hands over the case to the program's end, as the
 // page sees it; each figure is the best of three.
-import { spawn, spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { openPage } from './page.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const web = join(root, 'build', 'web');
@@ -33,14 +33,7 @@ function best(run) {
 const native = best(() => timed(join(web, 'native', 'factorial-digits'), []));
 const node = best(() => timed(process.execPath, [join(web, 'factorial-digits.js')]));
 
-const { chromium } = createRequire(join(web, 'npm', 'package.json'))('playwright-core');
-const server = spawn(process.execPath, [join(root, 'web', 'serve.mjs'), join(web, 'page'), '0'],
-  { stdio: ['ignore', 'pipe', 'inherit'] });
-const address = await new Promise((resolve) => server.stdout.on('data', (data) => {
-  const match = /at (http:\S+)/.exec(data.toString());
-  if (match) resolve(match[1]);
-}));
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+const { address, browser, close } = await openPage(root);
 let page;
 try {
   page = { seconds: Infinity };
@@ -58,8 +51,7 @@ try {
     await tab.close();
   }
 } finally {
-  await browser.close();
-  server.kill();
+  await close();
 }
 
 for (const [name, result] of [['node', node], ['browser', page]]) {

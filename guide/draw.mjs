@@ -24,7 +24,7 @@ import { parseArgs } from 'node:util';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const {
-  drawStep, drawDecision, drawEscape, drawBytesText, drawRoles, DRAW_COLOURS, DRAW_WORDS,
+  drawStep, drawDecision, drawEscape, drawRecordedStep, drawRoles, DRAW_COLOURS, DRAW_WORDS,
 } = createRequire(import.meta.url)(join(here, '..', 'web', 'draw.js'));
 
 const FONT = 'DejaVu Sans, Verdana, Arial, sans-serif';
@@ -32,13 +32,11 @@ const MONO = 'DejaVu Sans Mono, Menlo, Consolas, monospace';
 const INK = '#1f2328';
 const MUTED = '#57606a';
 const BLUE = '#0969da';
-const GREEN_FILL = '#c6efd2';
-const RED_FILL = '#ffd8d3';
-const ORANGE_FILL = '#ffe2b3';
-const BLUE_FILL = '#d6e8ff';
-const GREY_FILL = '#eef1f4';
-const EVEN_FILL = '#d6e8ff';
-const ODD_FILL = '#ffe2b3';
+// The fills of the page's drawer, so that a colour means the same in every picture.
+const {
+  kept: GREEN_FILL, dropped: RED_FILL, probe: ORANGE_FILL, read: BLUE_FILL, out: GREY_FILL,
+} = DRAW_COLOURS;
+const [EVEN_FILL, ODD_FILL] = [BLUE_FILL, ORANGE_FILL];
 
 function fail(message) {
   process.stderr.write(`draw.mjs: ${message}\n`);
@@ -160,11 +158,7 @@ function stepsOf(stepsDir, program, input) {
   const recorded = JSON.parse(readFileSync(out, 'utf8'));
   rmSync(scratch, { recursive: true });
   if (recorded.total > recorded.steps.length) fail(`${program} took too many steps to draw`);
-  const text = (v) => (typeof v === 'string' ? drawBytesText(v) :
-    Array.isArray(v) ? v.map(text) : v);
-  return recorded.steps.map((s) => ({
-    ...s, variables: Object.fromEntries(Object.entries(s.variables).map(([k, v]) => [k, text(v)])),
-  }));
+  return recorded.steps.map(drawRecordedStep);
 }
 
 // The number of the line of FILE that starts with CODE, past its blanks.
@@ -196,8 +190,8 @@ function stepPicture(program, title, rows, lines, footer) {
     parts.push(`<text x="${noteX}" y="${y + 26}" font-family="system-ui, sans-serif" ` +
       `font-size="14" fill="#1f2328">${drawEscape(note)}</text>`);
     width = Math.max(width, noteX + note.length * 7.4 + 24);
-    for (const role of drawRoles(program, step).roles) used.add(role);
-    if (step.variables.first !== undefined && program === 'left-rotate') used.add('saved');
+    const { roles, aside } = drawRoles(program, step);
+    for (const role of [...roles, ...aside.map((held) => held.role)]) used.add(role);
     y += h + 10;
   }
   // The colours that the rows use, with the words the page's screen reader text uses.

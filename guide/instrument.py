@@ -84,7 +84,8 @@ class Instrumenter:
         errors = [d for d in self.unit.diagnostics if d.severity >= ci.Diagnostic.Error]
         if errors:
             raise SystemExit(f"instrument.py: {source} does not parse: {errors[0]}")
-        # (offset, text, order): at one offset, a step goes before a name's prefix.
+        # (offset, text, order): at one offset, the text of the lower order goes first: a step,
+        # then a name's prefix, then the start of a given initializer.
         self.insertions = []
         self.givens = set()
         self.found_givens = set()
@@ -112,9 +113,10 @@ class Instrumenter:
         calls = [f'if (steps::step("{function}", {line})) {{']
         for variable in scope:
             calls += recorded(variable, scope)
-        names = {v.name for v in scope}
-        if state is not None and all(name in names for name in state[1:]):
-            calls.append(state[0])
+        if state is not None:
+            call, needs = state
+            if needs in {v.name for v in scope}:
+                calls.append(call)
         calls.append("} ")
         return " ".join(calls)
 
@@ -124,22 +126,22 @@ class Instrumenter:
         self.insertions.append(
             (initializer.extent.start.offset, f'steps::given("{declaration.spelling}", ', 2))
         self.insertions.append((initializer.extent.end.offset, ")", 0))
+        self.found_givens.add(declaration.spelling)
 
     def body(self, function, compound, scope, state, ends_function=False):
         scope = list(scope)
         children = list(compound.get_children())
         for child in children:
-            if child.kind == K.DECL_STMT:
-                for declaration in child.get_children():
-                    if declaration.kind == K.VAR_DECL and declaration.spelling in self.givens:
-                        self.given(declaration)
-                        self.found_givens.add(declaration.spelling)
             line = child.extent.start.line
             self.insertions.append(
                 (child.extent.start.offset, self.step(function, line, scope, state), 0))
             self.inner(function, child, scope, state)
             if child.kind == K.DECL_STMT:
-                scope += [Variable(v) for v in child.get_children() if v.kind == K.VAR_DECL]
+                declared = [v for v in child.get_children() if v.kind == K.VAR_DECL]
+                for declaration in declared:
+                    if declaration.spelling in self.givens:
+                        self.given(declaration)
+                scope += [Variable(v) for v in declared]
         runs_off = not children or children[-1].kind != K.RETURN_STMT
         if ends_function and runs_off:
             end = compound.extent.end

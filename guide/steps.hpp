@@ -38,7 +38,6 @@ struct Recorder {
     long long head = number("STEPS_HEAD", 300);         // the first steps that are kept
     long long tailFrom = number("STEPS_TAIL_FROM", -1); // and each one from here, when >= 0
     long long total = 0;
-    bool recording = false;
     std::vector<Step> kept;
 
     Recorder() = default;
@@ -78,16 +77,16 @@ inline Recorder recorder;
 // Starts the record of a step and says whether it is kept; every step is counted.
 inline bool step(const char *function, int line) {
     const long long index = recorder.total++;
-    recorder.recording =
+    const bool kept =
         index < recorder.head || (recorder.tailFrom >= 0 && index >= recorder.tailFrom);
-    if (recorder.recording) {
+    if (kept) {
         Step next;
         next.index = index;
         next.function = function;
         next.line = line;
         recorder.kept.push_back(std::move(next));
     }
-    return recorder.recording;
+    return kept;
 }
 
 inline std::string json(const std::string &text) {
@@ -141,11 +140,6 @@ template <class T> std::string json(const std::vector<T> &values) {
     return out;
 }
 
-// A string up to its first NUL: a buffer that a read fills holds a NUL after what it read.
-inline std::string json(const char *text) {
-    return json(std::string(text));
-}
-
 // The value of a variable that the step view may give in place of the program's own: the text
 // of STEPS_GIVEN_<name> when the environment holds it, else `own`. Only the copies that
 // instrument.py writes with --given call it.
@@ -163,12 +157,18 @@ inline int given(const char *name, int own) {
     return text != nullptr ? std::atoi(text) : own;
 }
 
-template <class T> void value(const char *name, const T &held) {
+// A variable's value as JSON; a string up to its first NUL, as a buffer that a read fills holds
+// a NUL after what it read.
+template <class T> std::string held(const T &value) {
     if constexpr (std::is_same_v<T, std::string>) {
-        recorder.kept.back().variables.emplace_back(name, json(held.c_str()));
+        return json(std::string(value.c_str()));
     } else {
-        recorder.kept.back().variables.emplace_back(name, json(held));
+        return json(value);
     }
+}
+
+template <class T> void value(const char *name, const T &variable) {
+    recorder.kept.back().variables.emplace_back(name, held(variable));
 }
 
 inline void cells(const int values[], int count) {
@@ -183,12 +183,8 @@ inline void cells(const int values[], int count) {
     recorder.kept.back().state = count > cellLimit ? std::string("null") : std::move(out);
 }
 
-template <class T> void state(const T &held) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        recorder.kept.back().state = json(held.c_str());
-    } else {
-        recorder.kept.back().state = json(held);
-    }
+template <class T> void state(const T &variable) {
+    recorder.kept.back().state = held(variable);
 }
 
 } // namespace steps

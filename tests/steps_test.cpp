@@ -78,17 +78,23 @@ TEST(StepsSameAsTheOperation, RemDupsOnEveryArrayUpToSeven) {
     }
 }
 
-TEST(StepsSameAsTheOperation, LastOccurOnEverySortedArrayAndKey) {
-    for (const auto &values : everyArray(7, 4)) {
+// A copy of lastOccur against lastOccur on every sorted array of up to maxCount values from 0 to
+// base - 1, for every key from -1 to base.
+void expectLastOccurOnEverySortedArray(int (*copy)(const int[], int, int), int maxCount, int base) {
+    for (const auto &values : everyArray(maxCount, base)) {
         if (!sorted(values)) {
             continue;
         }
-        for (int key = -1; key <= 4; ++key) {
-            EXPECT_EQ(traced_lastOccur(values.data(), countOf(values), key),
+        for (int key = -1; key <= base; ++key) {
+            EXPECT_EQ(copy(values.data(), countOf(values), key),
                       lastOccur(values.data(), countOf(values), key));
         }
     }
     takeSteps();
+}
+
+TEST(StepsSameAsTheOperation, LastOccurOnEverySortedArrayAndKey) {
+    expectLastOccurOnEverySortedArray(traced_lastOccur, 7, 4);
 }
 
 TEST(StepsSameAsTheOperation, LeftRotateAndMaxEvenOddOnEveryArrayUpToSix) {
@@ -227,16 +233,7 @@ TEST(StepsFollowTheCode, LeftRotateHoldsTheFirstValueAside) {
 
 // A change that no result shows: rounding mid up finds the same positions by other probes.
 TEST(StepsFollowTheCode, APlantedChangeThatKeepsEveryResultChangesTheSteps) {
-    for (const auto &values : everyArray(6, 3)) {
-        if (!sorted(values)) {
-            continue;
-        }
-        for (int key = -1; key <= 3; ++key) {
-            EXPECT_EQ(planted_lastOccur(values.data(), countOf(values), key),
-                      lastOccur(values.data(), countOf(values), key));
-        }
-    }
-    takeSteps();
+    expectLastOccurOnEverySortedArray(planted_lastOccur, 6, 3);
     const int values[] = {1, 3, 3, 5, 8, 8, 8, 8, 9, 12};
     traced_lastOccur(values, 10, 8);
     const auto traced = takeSteps();

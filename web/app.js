@@ -377,9 +377,10 @@ function highlightLine(line) {
   const source = document.getElementById('source');
   const marker = document.getElementById('current-line');
   if (!marker || sourceLines.length === 0) return;
-  const height = parseFloat(getComputedStyle(source).lineHeight);
+  const style = getComputedStyle(source);
+  const height = parseFloat(style.lineHeight);
   marker.hidden = false;
-  marker.style.top = (8 + (line - 1) * height) + 'px';
+  marker.style.top = (parseFloat(style.paddingTop) + (line - 1) * height) + 'px';
   marker.style.height = height + 'px';
   marker.dataset.line = String(line);
   const top = (line - 1) * height;
@@ -470,7 +471,7 @@ function tryInput() {
   const input = query.get('input').slice(0, TRY_LIMIT);
   history.replaceState(null, '', location.pathname + location.hash);
   document.getElementById('step-input').value = input;
-  if (PROGRAMS.find((p) => p.name === run.program)?.example !== undefined) {
+  if (READS_INPUT.has(run.program)) {
     typed(input.endsWith('\n') ? input : input + '\n');
   }
   document.getElementById('step-run').click();

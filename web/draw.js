@@ -27,13 +27,31 @@ function drawBytesText(value) {
   return new TextDecoder().decode(bytes);
 }
 
-// Each cell's part, and the names written under cells, for one step of PROGRAM.
+// A value as the recorder wrote it, with a string's bytes turned back into text.
+function drawValue(value) {
+  if (typeof value === 'string') return drawBytesText(value);
+  if (Array.isArray(value)) return value.map(drawValue);
+  return value;
+}
+
+// A step as the recorder wrote it, with its variables' strings as text. Its array stays as it
+// was recorded: a text's cells are its bytes.
+function drawRecordedStep(step) {
+  return {
+    ...step, variables: Object.fromEntries(Object.entries(step.variables)
+      .map(([name, value]) => [name, drawValue(value)])),
+  };
+}
+
+// Each cell's part, the names written under cells, and the values held aside beside the array,
+// for one step of PROGRAM.
 function drawRoles(program, step) {
   const v = step.variables;
   const cells = Array.isArray(step.array) ? step.array :
     typeof step.array === 'string' ? Array.from(step.array, (c) => c) : [];
   const roles = cells.map(() => 'plain');
   const marks = [];
+  const aside = [];
   const mark = (name, at) => {
     if (Number.isInteger(at) && at >= 0 && at <= cells.length) marks.push([name, at]);
   };
@@ -55,11 +73,15 @@ function drawRoles(program, step) {
     mark('high', v.high);
     mark('mid', v.mid);
   } else if (program === 'left-rotate' || program === 'max-even-odd') {
-    if (v.i !== undefined && v.i < cells.length) roles[v.i] = 'read';
-    if (v.i !== undefined && v.i >= 1 && v.i - 1 < cells.length && program === 'max-even-odd') {
-      roles[v.i - 1] = 'read';
+    // max-even-odd compares the value at i with the one before it.
+    const read = program === 'max-even-odd' ? [v.i - 1, v.i] : [v.i];
+    for (const at of read) {
+      if (v.i !== undefined && at >= 0 && at < cells.length) roles[at] = 'read';
     }
     mark('i', v.i);
+    if (program === 'left-rotate' && v.first !== undefined) {
+      aside.push({ name: 'first', value: v.first, role: 'saved' });
+    }
   } else if (program === 'string-walk') {
     const at = v.position;
     for (let i = 0; i < cells.length; i += 1) {
@@ -73,7 +95,7 @@ function drawRoles(program, step) {
   // shows as its hex value.
   const shown = (c) => (typeof c !== 'string' ? c : c.charCodeAt(0) < 0x80 ? c :
     '\\x' + c.charCodeAt(0).toString(16).toUpperCase());
-  return { cells: cells.map(shown), roles, marks };
+  return { cells: cells.map(shown), roles, marks, aside };
 }
 
 // The SVG of one step; the grid's rows, a row per line, for vector-grid.
@@ -101,7 +123,7 @@ function drawStep(program, step) {
       height = y + size + gap;
     });
   } else {
-    const { cells, roles, marks } = drawRoles(program, step);
+    const { cells, roles, marks, aside } = drawRoles(program, step);
     const used = marks.map(([, at]) => at);
     let from = 0;
     if (cells.length > DRAW_WINDOW) {
@@ -125,11 +147,12 @@ function drawStep(program, step) {
         `${drawEscape(name)}</text>`);
     });
     height = size + 36 + marks.length * 16;
-    if (program === 'left-rotate' && step.variables.first !== undefined) {
-      const at = x(to) + 24;
+    for (const { name, value, role } of aside) {
+      const at = width + 24;
       parts.push(`<text x="${at + size / 2}" y="${size + 32}" text-anchor="middle" ` +
-        `font-family="ui-monospace, monospace" font-size="13" fill="#0550ae">first</text>`);
-      cell(at, 0, step.variables.first, 'saved');
+        `font-family="ui-monospace, monospace" font-size="13" fill="#0550ae">` +
+        `${drawEscape(name)}</text>`);
+      cell(at, 0, value, role);
       width = at + size + gap;
     }
   }
@@ -222,7 +245,7 @@ function drawDecision(program, code, step) {
 
 if (typeof module === 'object') {
   module.exports = {
-    drawStep, drawDescription, drawRoles, drawDecision, drawEscape, drawBytesText, DRAW_COLOURS,
-    DRAW_WORDS,
+    drawStep, drawDescription, drawRoles, drawDecision, drawEscape, drawValue, drawRecordedStep,
+    DRAW_COLOURS, DRAW_WORDS,
   };
 }

@@ -28,19 +28,12 @@ const decoderOfSteps = new TextDecoder();
 
 let stepWorker = null;
 let stepToken = 0; // a step run's answers count only while it is the latest
-let shown = null; // { program, total, steps, partial }
+let shown = null; // { program, total, steps }
 let stepAt = 0;
 let playing = null;
 
 function byId(id) {
   return document.getElementById(id);
-}
-
-// A value as the recorder wrote it, with a string's bytes turned back into text.
-function stepValue(value) {
-  if (typeof value === 'string') return drawBytesText(value);
-  if (Array.isArray(value)) return value.map(stepValue);
-  return value;
 }
 
 function runStepBuild(program, input, head, tailFrom, given) {
@@ -77,19 +70,14 @@ function stepThrough(program, input, given = {}) {
   const token = ++stepToken;
   const finish = (recorded) => {
     byId('step-stop').hidden = true;
-    const steps = recorded.steps.map((s) => ({
-      function: s.function, line: s.line, index: s.index,
-      variables: Object.fromEntries(Object.entries(s.variables)
-        .map(([name, value]) => [name, stepValue(value)])),
-      array: s.array,
-    }));
-    shown = { program, total: recorded.total, steps, partial: steps.length < recorded.total };
+    const steps = recorded.steps.map(drawRecordedStep);
+    shown = { program, total: recorded.total, steps };
     stepAt = 0;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
     byId('step-note').textContent = recorded.total === 0 ?
       'The program ended before its operation ran, so there are no steps: it refused the ' +
       'input, or it ran out of input first, as the terminal shows when the input is typed there.' :
-      shown.partial ?
+      steps.length < recorded.total ?
       `This run takes ${recorded.total.toLocaleString('en')} steps, too many to keep: the ` +
       `view shows the first ${recorded.head} and the last ` +
       `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :
@@ -259,8 +247,8 @@ function gridData(text) {
 
 function textData(text) {
   if (text.includes('\0')) return { why: 'The text cannot hold a NUL character.' };
-  if ([...text].length > DATA_LIMIT) {
-    const length = [...text].length;
+  const length = [...text].length;
+  if (length > DATA_LIMIT) {
     return { why: `The text has ${length} characters; the view takes up to ${DATA_LIMIT}.` };
   }
   return { input: '', given: { text } };
@@ -268,7 +256,7 @@ function textData(text) {
 
 // The steps on show, as the browser test reads them: { line, variables, array } each.
 window.steps = () => (shown ? shown.steps.map((s) => ({
-  line: s.line, variables: s.variables, array: s.array === null ? null : stepValue(s.array),
+  line: s.line, variables: s.variables, array: drawValue(s.array),
 })) : []);
 
 function setUpSteps(currentProgram, lastRunInput) {
