@@ -203,34 +203,94 @@ TEST(NonBlockingStreamsUnderARunner, AreWaitedFor) {
     }
 }
 
-// A terminal that hangs up while the program waits for a line, as when its window is closed:
+namespace {
+
+// A program that reads from a terminal, what to type before it waits for the read that the
+// hang-up fails, and what it writes before that read.
+struct TerminalRead {
+    std::string program;
+    std::string typed;
+    std::string written;
+};
+
+void PrintTo(const TerminalRead &c, std::ostream *os) {
+    *os << c.program;
+}
+
+const TerminalRead terminalReads[] = {
+    {"rem-dups", "3 1 2\n", ""},
+    {"last-occur", "2 1 2\n", "Enter the element you want to search:"},
+    {"factorial-digits", "2 5\n", "3\n"},
+    {"name-echo", "", "Enter your name"},
+};
+
+const Terminal terminalModes[] = {Terminal::input, Terminal::inputAndOutput, Terminal::all};
+
+std::string nameOf(Terminal mode) {
+    return mode == Terminal::input            ? "InputOnly"
+           : mode == Terminal::inputAndOutput ? "InputAndOutput"
+                                              : "AllThree";
+}
+
+std::string terminalModeName(const testing::TestParamInfo<std::tuple<TerminalRead, Terminal>> &p) {
+    const auto &[read, mode] = p.param;
+    std::string name = read.program + "_" + nameOf(mode);
+    for (char &c : name) {
+        if (c == '-') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+class TerminalHangUp : public testing::TestWithParam<std::tuple<TerminalRead, Terminal>> {};
+
+} // namespace
+
+// A terminal that hangs up while the program waits for input, as when its window is closed:
 // the read fails with EIO, and the run ends with the one line and status 1, under a runner too
-// (node, left alone, would abort as it exits). A hang-up that comes before the read is an end of
-// input instead, so the test tries again, waiting longer each time, until the read was waiting.
-TEST(TerminalHangUp, EndsWithTheReadLine) {
+// (node, left alone, aborts as it exits when it cannot restore a terminal's settings). When
+// standard error is the terminal too, the line is lost with it, and only the status tells. A
+// hang-up that comes before the read is an end of input instead, so the test tries again,
+// waiting longer each time, until the read was waiting.
+TEST_P(TerminalHangUp, EndsWithTheReadLine) {
     if (!posixOnly.empty()) {
         GTEST_SKIP() << posixOnly;
     }
-    const std::string endOfInput = "Enter your nameEnter your name is ";
+    const auto &[c, mode] = GetParam();
+    const std::string readLine = c.program + ": cannot read standard input: ";
     int readErrors = 0;
     for (int attempt = 1; attempt <= 8 && readErrors == 0; ++attempt) {
-        Process process(pathOf("name-echo"), {}, {.terminalInput = true});
-        process.awaitOutput(15, std::chrono::seconds(30));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        Process process(pathOf(c.program), {}, {.terminal = mode});
+        process.type(c.typed);
+        process.awaitOutput(c.written.size(), std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 * attempt));
         process.hangUp();
         const ProcessResult result = process.finish();
-        if (result.out == endOfInput && result.status == 0) {
+        // Never a crash of the runner, whatever the timing.
+        EXPECT_TRUE(result.status == 0 || result.status == 1) << result.status << result.err;
+        const bool errorSeen = result.err.starts_with(readLine);
+        if (mode == Terminal::all ? result.status != 1 : !errorSeen) {
             continue;
         }
         ++readErrors;
-        EXPECT_EQ("Enter your name", result.out);
-        EXPECT_TRUE(result.err == "name-echo: cannot read standard input: Input/output error\n" ||
-                    result.err == "name-echo: cannot read standard input: I/O error\n")
-            << result.err;
+        EXPECT_EQ(c.written, result.out);
+        if (mode == Terminal::all) {
+            EXPECT_EQ("", result.err);
+        } else {
+            EXPECT_TRUE(result.err == readLine + "Input/output error\n" ||
+                        result.err == readLine + "I/O error\n")
+                << result.err;
+        }
         EXPECT_EQ(1, result.status);
     }
     EXPECT_EQ(1, readErrors) << "the read never waited when the terminal hung up";
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalHangUp,
+                         testing::Combine(testing::ValuesIn(terminalReads),
+                                          testing::ValuesIn(terminalModes)),
+                         terminalModeName);
 
 namespace {
 

@@ -35,6 +35,14 @@ struct ProcessResult {
     long maxResidentKb = 0; // the peak resident size, on POSIX of the child's whole life
 };
 
+// The standard streams of the child that are one pseudo-terminal, as in a terminal window.
+enum class Terminal {
+    none,
+    input,          // standard input only; the others are pipes
+    inputAndOutput, // standard input and output; standard error is a pipe
+    all,            // all three, as in a terminal window
+};
+
 // Standard streams of the child that are not pipes to the test.
 struct Redirections {
     std::string input{};      // a file to read standard input from, when not empty
@@ -55,8 +63,10 @@ struct Redirections {
     // POSIX only.
     bool nonBlockingInput = false;
     bool nonBlockingOutput = false;
-    // Standard input a terminal, which Process::hangUp hangs up; POSIX only.
-    bool terminalInput = false;
+    // Streams on a terminal, which Process::type types at and Process::hangUp hangs up; what the
+    // child writes to it is its output, with no echo of what was typed and newlines as they are.
+    // POSIX only.
+    Terminal terminal = Terminal::none;
 };
 
 class Process {
@@ -77,8 +87,10 @@ class Process {
     // Stops reading the child's standard output, as a reader that goes away does; what the
     // child writes after this fails.
     void closeOutput();
-    // Hangs up the terminal that is the child's standard input (Redirections::terminalInput),
-    // as closing a terminal window does: a read that waits on it fails with EIO.
+    // Types at the child's terminal (Redirections::terminal), as a user at the keyboard does.
+    void type(std::string_view keys);
+    // Hangs up the child's terminal (Redirections::terminal), as closing a terminal window does:
+    // a read that waits on it, and every write to it, fail with EIO.
     void hangUp();
     // Waits until the child has ended or the timeout passes, and returns whether it ended.
     bool awaitEnd(std::chrono::milliseconds timeout);
@@ -105,7 +117,7 @@ class Process {
 
     pid_t pid_ = -1;
     int outputFile_ = -1; // Redirections::outputFileLimit's file
-    int terminal_ = -1;   // the controlling side of Redirections::terminalInput's terminal
+    int terminal_ = -1;   // the controlling side of Redirections::terminal's terminal
     int in_ = -1;
     int out_ = -1;
     int err_ = -1;

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -157,7 +158,7 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         std::fclose(file);
     }
     int terminalSide = -1;
-    if (redirections.terminalInput) {
+    if (redirections.terminal != Terminal::none) {
         terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) {
             throw std::runtime_error("cannot open a pseudo-terminal");
@@ -165,6 +166,13 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         terminalSide = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminalSide < 0) {
             throw std::runtime_error("cannot open the pseudo-terminal's other side");
+        }
+        // What is typed is not echoed, and a newline reaches the test as the child wrote it.
+        termios settings{};
+        if (tcgetattr(terminalSide, &settings) == 0) {
+            settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+            tcsetattr(terminalSide, TCSANOW, &settings);
         }
     }
     pid_ = fork();
@@ -197,6 +205,12 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         }
         if (terminalSide >= 0) {
             dup2(terminalSide, STDIN_FILENO);
+            if (redirections.terminal != Terminal::input) {
+                dup2(terminalSide, STDOUT_FILENO);
+            }
+            if (redirections.terminal == Terminal::all) {
+                dup2(terminalSide, STDERR_FILENO);
+            }
         }
         if (outputFile_ >= 0) {
             dup2(outputFile_, STDOUT_FILENO);
@@ -234,6 +248,11 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
     in_ = in[1];
     out_ = out[0];
     err_ = err[0];
+    if (terminal_ >= 0 && redirections.terminal != Terminal::input) {
+        // The output comes through the terminal, the pipe stays empty.
+        closeFd(out_);
+        out_ = terminal_;
+    }
     for (const int fd : {in_, out_, err_}) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
@@ -245,13 +264,31 @@ Process::~Process() {
         waitpid(pid_, nullptr, 0);
     }
     closeFd(in_);
+    if (out_ == terminal_) {
+        out_ = -1;
+    }
     closeFd(out_);
     closeFd(err_);
     closeFd(outputFile_);
     closeFd(terminal_);
 }
 
+void Process::type(std::string_view keys) {
+    while (!keys.empty() && terminal_ >= 0) {
+        const ssize_t n = ::write(terminal_, keys.data(), keys.size());
+        if (n > 0) {
+            keys.remove_prefix(static_cast<std::size_t>(n));
+        } else if (errno != EAGAIN && errno != EINTR) {
+            throw std::runtime_error("cannot type at the terminal");
+        }
+    }
+}
+
 void Process::hangUp() {
+    if (out_ == terminal_) {
+        // What the child writes from now on is lost, as on a closed window.
+        out_ = -1;
+    }
     closeFd(terminal_);
 }
 
@@ -275,7 +312,11 @@ void Process::pump(std::string_view &pending, int timeoutMs) {
             continue;
         }
         if (fds[i].fd == out_) {
+            const bool terminal = out_ == terminal_;
             drain(out_, result_.out);
+            if (terminal && out_ < 0) {
+                terminal_ = -1;
+            }
         } else if (fds[i].fd == err_) {
             drain(err_, result_.err);
         } else {

@@ -117,7 +117,7 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
     // non-blocking pipes.
     if (redirections.inputBeforeError || redirections.addressSpaceKb != 0 ||
         redirections.outputFileLimit != 0 || redirections.nonBlockingInput ||
-        redirections.nonBlockingOutput || redirections.terminalInput) {
+        redirections.nonBlockingOutput || redirections.terminal != Terminal::none) {
         throw std::runtime_error("this redirection is POSIX only");
     }
     std::string commandLine = quotedWord(nativePath(path));
@@ -235,6 +235,10 @@ bool Process::awaitEnd(std::chrono::milliseconds timeout) {
 // first; the tests that need a reader that goes away skip on Windows.
 void Process::closeOutput() {
     throw std::runtime_error("a reader that goes away is POSIX only");
+}
+
+void Process::type(std::string_view) {
+    throw std::runtime_error("a terminal is POSIX only");
 }
 
 void Process::hangUp() {

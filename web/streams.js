@@ -35,15 +35,19 @@ Module['preRun'].push(function () {
     // The process's own descriptors, unless whoever runs the build gives others for the three
     // streams (tests/web/run-cases.mjs does, to run many cases in one process).
     var fds = Module['nodeFds'] || [0, 1, 2];
-    // A terminal that has hung up fails with EIO, and node, as it exits, would fail to restore
-    // that terminal's settings and abort with a stack trace of its own. It leaves alone a
-    // descriptor that the program closed, so the program closes this one: its run ends with
-    // this failure anyway.
-    function failed(stream, e) {
-      if (e.code === 'EIO' && !Module['nodeFds']) {
-        try { fs.closeSync(fds[stream.fd]); } catch (ignored) { /* already gone */ }
-      }
-      return new FS.ErrnoError(errno(e.code));
+    // As node exits, it restores the settings of every standard descriptor that was a terminal
+    // when it started, and aborts with a stack trace of its own when that fails, as it does on a
+    // terminal that has hung up, even one that hung up before the program looked. It leaves a
+    // closed descriptor alone, so as the run ends, every standard descriptor that is no working
+    // terminal is closed: for a pipe or a file that changes nothing, its bytes are written.
+    if (!Module['nodeFds']) {
+      var tty = require('tty');
+      process.on('exit', function () {
+        [0, 1, 2].forEach(function (fd) {
+          if (tty.isatty(fd)) return;
+          try { fs.closeSync(fd); } catch (ignored) { /* already closed */ }
+        });
+      });
     }
     return {
       read: function (stream, buffer, offset, length) {
@@ -55,7 +59,7 @@ Module['preRun'].push(function () {
           } catch (e) {
             if (e.code === 'EAGAIN') { wait(5); continue; }
             if (e.code === 'EOF') return 0;
-            throw failed(stream, e);
+            throw new FS.ErrnoError(errno(e.code));
           }
         }
       },
@@ -65,7 +69,7 @@ Module['preRun'].push(function () {
             return fs.writeSync(fds[stream.fd], buffer, offset, length);
           } catch (e) {
             if (e.code === 'EAGAIN') { wait(5); continue; }
-            throw failed(stream, e);
+            throw new FS.ErrnoError(errno(e.code));
           }
         }
       },
