@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#elif defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
@@ -102,7 +104,11 @@ void verifyChunk(Chunk &chunk, std::atomic<long long> &done) {
 }
 
 bool stderrIsTerminal() {
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    // Under node with the host's file system, every standard stream looks like a terminal to
+    // isatty, so node is asked.
+    return MAIN_THREAD_EM_ASM_INT({ return require('tty').isatty(2) ? 1 : 0; }) != 0;
+#elif defined(_WIN32)
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(fileno(stderr)) != 0;
@@ -136,18 +142,31 @@ long long parseN(const char *text) {
 
 } // namespace
 
+constexpr const char *usage = "usage: factorial-verify [--declines FILE] [FROM [TO]]\n";
+
 int main(int argc, char *argv[]) {
     std::vector<const char *> numbers;
     const char *declinesFile = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--declines") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--declines") == 0) {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "factorial-verify: --declines needs a FILE\n%s", usage);
+                return 2;
+            }
             declinesFile = argv[++i];
+        } else if (argv[i][0] == '-' && !(argv[i][1] >= '0' && argv[i][1] <= '9')) {
+            std::fprintf(stderr, "factorial-verify: no option %s\n%s", argv[i], usage);
+            return 2;
         } else {
             numbers.push_back(argv[i]);
         }
     }
     if (numbers.size() > 2) {
-        std::fputs("usage: factorial-verify [--declines FILE] [FROM [TO]]\n", stderr);
+        std::fputs(usage, stderr);
         return 2;
     }
     const long long from = numbers.empty() ? 2 : parseN(numbers[0]);
@@ -155,6 +174,15 @@ int main(int argc, char *argv[]) {
     if (to < from) {
         std::fputs("factorial-verify: TO must not be below FROM\n", stderr);
         return 2;
+    }
+    // Opened before the run, so that a path it cannot write is told at once, not after it.
+    std::FILE *declines = nullptr;
+    if (declinesFile != nullptr) {
+        declines = std::fopen(declinesFile, "w");
+        if (declines == nullptr) {
+            std::fprintf(stderr, "factorial-verify: cannot write %s\n", declinesFile);
+            return 1;
+        }
     }
 
     const long long threads =
@@ -211,14 +239,12 @@ int main(int argc, char *argv[]) {
         }
         all.declines.insert(all.declines.end(), chunk.declines.begin(), chunk.declines.end());
     }
-    if (declinesFile != nullptr) {
-        std::FILE *file = std::fopen(declinesFile, "w");
+    if (declines != nullptr) {
+        bool written = true;
         for (const long long n : all.declines) {
-            if (file != nullptr) {
-                std::fprintf(file, "%lld\n", n);
-            }
+            written = std::fprintf(declines, "%lld\n", n) > 0 && written;
         }
-        if (file == nullptr || std::fclose(file) != 0) {
+        if (std::fclose(declines) != 0 || !written) {
             std::fprintf(stderr, "factorial-verify: cannot write %s\n", declinesFile);
             return 1;
         }
