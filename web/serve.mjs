@@ -5,7 +5,7 @@
 // in FOLDER are served, a link that leads out of it is refused, and a request that is malformed,
 // idle or too slow gets its answer or is dropped without ending the server.
 import { createServer } from 'node:http';
-import { existsSync, realpathSync, statSync } from 'node:fs';
+import { readFileSync, realpathSync, statSync } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +18,9 @@ function fail(message) {
   process.exit(1);
 }
 
+if (process.argv.length > 4) {
+  fail(`takes at most a folder and a port, not ${JSON.stringify(process.argv.slice(4).join(' '))}`);
+}
 const folder = process.argv[2] ?? join(here, '..', 'build', 'web', 'page');
 const portText = process.argv[3] ?? '8080';
 if (!/^[0-9]{1,5}$/.test(portText) || Number(portText) > 65535) {
@@ -30,7 +33,14 @@ try {
 } catch {
   root = null;
 }
-if (root === null || !statSync(root).isDirectory() || !existsSync(join(root, 'index.html'))) {
+function isFile(path) {
+  try {
+    return statSync(path).isFile();
+  } catch {
+    return false;
+  }
+}
+if (root === null || !statSync(root).isDirectory() || !isFile(join(root, 'index.html'))) {
   fail(`${JSON.stringify(folder)} holds no page; build it with: ${pageCommand}`);
 }
 
@@ -125,12 +135,72 @@ const server = createServer({ headersTimeout: 5000, requestTimeout: 10000, conne
   });
 server.keepAliveTimeout = 5000;
 server.setTimeout(10000);
-server.on('clientError', (error, socket) => {
-  if (socket.writable && !socket.writableEnded) {
-    socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
-  } else {
+// An answer written by hand, for what node's parser refuses before a response object exists.
+function rawAnswer(socket, status, reason, extra = {}) {
+  if (!socket.writable || socket.writableEnded) {
     socket.destroy();
+    return;
   }
+  const text = `${reason.toLowerCase()}\n`;
+  const headers = {
+    ...isolationHeaders,
+    'Content-Type': 'text/plain; charset=utf-8',
+    'Content-Length': Buffer.byteLength(text),
+    'X-Content-Type-Options': 'nosniff',
+    Connection: 'close',
+    ...extra,
+  };
+  const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('');
+  socket.end(`HTTP/1.1 ${status} ${reason}\r\n${lines}\r\n${text}`);
+}
+server.on('clientError', (error, socket) => {
+  if (error.code === 'HPE_HEADER_OVERFLOW') {
+    rawAnswer(socket, 431, 'Request Header Fields Too Large');
+  } else if (error.code === 'ERR_HTTP_REQUEST_TIMEOUT') {
+    rawAnswer(socket, 408, 'Request Timeout');
+  } else {
+    rawAnswer(socket, 400, 'Bad Request');
+  }
+});
+// CONNECT is no method of a page either; node hands it over apart from other requests.
+server.on('connect', (request, socket) => {
+  rawAnswer(socket, 405, 'Method Not Allowed', { Allow: 'GET, HEAD' });
+});
+
+// Connections held open, a thousand at a time, must not use up the file descriptors: new ones
+// would then be refused. So the server keeps some under the limit free, and when a connection
+// comes that would take one of them, it closes the connection that has been idle longest.
+function descriptorLimit() {
+  try {
+    const line = /^Max open files\s+(\d+)/m.exec(readFileSync('/proc/self/limits', 'utf8'));
+    if (line) return Number(line[1]);
+  } catch {
+    // Not Linux: the usual soft limit.
+  }
+  return 1024;
+}
+const connectionLimit = Math.max(8, descriptorLimit() - 64);
+const connections = new Map(); // each open socket, oldest first, and whether a request is in hand
+server.on('connection', (socket) => {
+  if (connections.size >= connectionLimit) {
+    for (const [other, busy] of connections) {
+      if (!busy) {
+        connections.delete(other);
+        other.destroy();
+        break;
+      }
+    }
+  }
+  connections.set(socket, false);
+  socket.on('close', () => connections.delete(socket));
+});
+server.on('request', (request, response) => {
+  const socket = request.socket;
+  if (connections.has(socket)) connections.set(socket, true);
+  response.on('finish', () => {
+    // Idle again, and now the newest of the idle ones.
+    if (connections.delete(socket) && !socket.destroyed) connections.set(socket, false);
+  });
 });
 
 server.on('error', (error) => {

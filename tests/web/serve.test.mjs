@@ -126,8 +126,32 @@ for (const c of cases) {
   });
 }
 
+// Requests that node's parser refuses before any handler sees them, and CONNECT, which node hands
+// over apart: each gets its answer with the isolation headers too.
+const malformed = [
+  { name: 'a lowercase method', bytes: 'get / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n', status: 400 },
+  { name: 'HTTP/9.9', bytes: 'GET / HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n', status: 400 },
+  { name: 'a header without a colon', bytes: 'GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n', status: 400 },
+  { name: 'headers over 16 KB', bytes: `GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ${'a'.repeat(17000)}\r\n\r\n`, status: 431 },
+  { name: 'a bare LF in a header', bytes: 'GET / HTTP/1.1\r\nHost: 127.0.0.1\nX-A: b\r\n\r\n', status: 400 },
+  { name: 'Transfer-Encoding with Content-Length', bytes: 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n0\r\n\r\n', status: 400 },
+  { name: 'CONNECT', bytes: 'CONNECT 127.0.0.1:80 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n\r\n', status: 405 },
+];
+
+for (const c of malformed) {
+  test(`${c.name} is answered ${c.status}, with the isolation headers`, async () => {
+    const answer = await raw(c.bytes);
+    assert.equal(statusOf(answer), c.status, answer);
+    assert.equal(header(answer, 'Cross-Origin-Opener-Policy'), 'same-origin', answer);
+    assert.equal(header(answer, 'Cross-Origin-Embedder-Policy'), 'require-corp', answer);
+    assert.equal(header(answer, 'Cross-Origin-Resource-Policy'), 'same-origin', answer);
+    if (c.status === 405) assert.equal(header(answer, 'Allow'), 'GET, HEAD');
+  });
+}
+
 test('the server goes on after every bad request', async () => {
   for (const c of cases) await request(c.method, c.target);
+  for (const c of malformed) await raw(c.bytes);
   assert.equal(statusOf(await request('GET', '/')), 200);
   assert.equal(server.exitCode, null);
 });
@@ -135,28 +159,85 @@ test('the server goes on after every bad request', async () => {
 test('a connection that sends nothing, or its headers too slowly, is closed', async () => {
   const started = Date.now();
   const idle = raw('', 15000);
-  // One byte a second never completes the headers.
+  // Valid headers, a byte a second, which would take a minute: the server drops the connection
+  // once its 5 s for the headers are over (checked every second), and not before, since every
+  // byte is one that a request may hold.
+  const headers = 'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: a slow client of the test\r\n\r\n';
   const slow = new Promise((resolve, reject) => {
     const socket = connect(port, '127.0.0.1');
-    const timer = setInterval(() => socket.write('G'), 1000);
+    let sent = 0;
+    let answer = '';
+    const timer = setInterval(() => socket.write(headers[sent++ % headers.length]), 1000);
     const limit = setTimeout(() => { clearInterval(timer); socket.destroy(); reject(new Error('still open')); }, 15000);
+    socket.on('data', (data) => { answer += data.toString('latin1'); });
     socket.on('error', () => {});
-    socket.on('close', () => { clearInterval(timer); clearTimeout(limit); resolve(); });
+    socket.on('close', () => {
+      clearInterval(timer);
+      clearTimeout(limit);
+      resolve({ seconds: (Date.now() - started) / 1000, answer });
+    });
   });
-  await Promise.all([idle, slow]);
-  assert.ok(Date.now() - started < 15000);
+  const [, dropped] = await Promise.all([idle, slow]);
+  assert.ok(dropped.seconds >= 4.5 && dropped.seconds < 9, `dropped after ${dropped.seconds} s`);
+  assert.ok(dropped.answer === '' || statusOf(dropped.answer) === 408, dropped.answer);
   assert.equal(statusOf(await request('GET', '/')), 200);
+});
+
+test('with few file descriptors and a thousand held connections, the page is still served', async () => {
+  // A server of its own, under a limit of 300 descriptors.
+  const limited = spawn('sh', ['-c', 'ulimit -n 300 && exec "$0" "$@"', process.execPath, SERVER, root, '0'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    const limitedPort = await new Promise((resolve, reject) => {
+      limited.stdout.on('data', (data) => {
+        const match = /127\.0\.0\.1:(\d+)\//.exec(data.toString());
+        if (match) resolve(Number(match[1]));
+      });
+      limited.on('exit', () => reject(new Error('the server ended')));
+    });
+    const held = [];
+    for (let i = 0; i < 1000; ++i) {
+      const socket = connect(limitedPort, '127.0.0.1');
+      socket.on('error', () => {});
+      held.push(socket);
+      await new Promise((resolve) => { socket.on('connect', resolve); socket.on('close', resolve); });
+    }
+    try {
+      for (let i = 0; i < 5; ++i) {
+        const started = Date.now();
+        const answer = await new Promise((resolve, reject) => {
+          const socket = connect(limitedPort, '127.0.0.1');
+          let text = '';
+          socket.on('data', (data) => { text += data.toString('latin1'); });
+          socket.on('error', reject);
+          socket.on('close', () => resolve(text));
+          socket.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n');
+        });
+        assert.equal(statusOf(answer), 200, answer);
+        assert.ok(Date.now() - started < 2000, `answered after ${Date.now() - started} ms`);
+      }
+    } finally {
+      for (const socket of held) socket.destroy();
+    }
+  } finally {
+    limited.kill();
+  }
 });
 
 test('start-up errors are one line and status 1', async () => {
   const missing = join(scratch, 'nothing-here');
   const noPage = join(scratch, 'outside');
+  // A folder whose index.html is a folder too.
+  const directoryPage = join(scratch, 'directory-page');
+  mkdirSync(join(directoryPage, 'index.html'), { recursive: true });
   const runs = [
     { args: [root, 'eighty'], line: /^serve\.mjs: the port must be a whole number from 0 to 65535 \(0: any free port\), not "eighty"\n$/ },
     { args: [root, '70000'], line: /^serve\.mjs: the port must be a whole number/ },
     { args: [missing, '0'], line: /^serve\.mjs: ".*nothing-here" holds no page; build it with: cmake --preset web && cmake --build --preset web --target page\n$/ },
     { args: [noPage, '0'], line: /^serve\.mjs: ".*outside" holds no page;/ },
     { args: [root, String(port)], line: new RegExp(`^serve\\.mjs: port ${port} is in use; give another port, or 0 for any free port\\n$`) },
+    { args: [directoryPage, '0'], line: /^serve\.mjs: ".*directory-page" holds no page;/ },
+    { args: [root, '0', 'extra'], line: /^serve\.mjs: takes at most a folder and a port, not "extra"\n$/ },
   ];
   for (const run of runs) {
     const result = spawnSync(process.execPath, [SERVER, ...run.args], { encoding: 'utf8', timeout: 10000 });
