@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -546,3 +547,76 @@ INSTANTIATE_TEST_SUITE_P(
                                 "name-echo: cannot read standard input: " + readErrorReason + "\n",
                                 1}),
     [](const testing::TestParamInfo<PartWritten> &run) { return run.param.label; });
+
+namespace {
+
+// A run of each program that ends normally, for the start-up tests under a runner.
+struct NormalRun {
+    std::string program;
+    std::string input;
+    std::string out;
+};
+
+const NormalRun everyProgram[] = {
+    {"rem-dups", "3 1 2 2", "21 2 2 "},
+    {"last-occur", "3 1 2 2 2", "Enter the element you want to search:2"},
+    {"left-rotate", "", "45 56 43 67 90 12 24 23 "},
+    {"max-even-odd", "", "3"},
+    {"factorial-digits", "1 5", "3\n"},
+    {"vector-grid", "", "10 10 10 10 10 10 "},
+    {"name-echo", "Ada\n", "Enter your nameEnter your name is Ada"},
+    {"string-walk", "", "quorvelantics"},
+};
+
+// The program's build for node, from CONSOLE_TEST_PROGRAMS.
+std::string nodeBuildOf(const std::string &program) {
+    std::string path = std::getenv("CONSOLE_TEST_PROGRAMS");
+    path.replace(path.find('%'), 1, program);
+    return path;
+}
+
+std::string whyNotUnderNode() {
+    if (!posixOnly.empty()) {
+        return posixOnly;
+    }
+    if (programRunner().find("node") == std::string::npos) {
+        return "the programs do not run under node";
+    }
+    return "";
+}
+
+} // namespace
+
+// Under node, a WebAssembly program's memory is set aside with guard regions of several GiB. So
+// in an address space of 4 GiB node itself starts, but the program cannot get its memory: it
+// ends as the native programs do when memory runs out, with the one memory line and status 1,
+// not with node's report of the error, which quotes the whole program.
+TEST(StartUpUnderARunner, MemoryThatCannotBeHadGivesTheMemoryLine) {
+    if (const std::string why = whyNotUnderNode(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const NormalRun &c : everyProgram) {
+        SCOPED_TRACE(c.program);
+        const ProcessResult result =
+            runProcess(pathOf(c.program), c.input, {}, {.addressSpaceKb = 4L << 20});
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ(c.program + ": not enough memory\n", result.err);
+        EXPECT_EQ(1, result.status);
+    }
+}
+
+// Without its trap handler, node sets aside no guard regions, and the programs run in 2 GiB.
+TEST(StartUpUnderARunner, WithoutTheTrapHandlerTwoGibSuffice) {
+    if (const std::string why = whyNotUnderNode(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const NormalRun &c : everyProgram) {
+        SCOPED_TRACE(c.program);
+        const ProcessResult result = runProcess(
+            programRunner(), c.input, {"--disable-wasm-trap-handler", nodeBuildOf(c.program)},
+            {.addressSpaceKb = 2L << 20});
+        EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ(0, result.status);
+    }
+}

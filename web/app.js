@@ -114,31 +114,75 @@ function speak(bytes) {
   while (log.childNodes.length > 200) log.removeChild(log.firstChild);
 }
 
-// What typing puts on the screen, in order. Each step waits until the screen shows what came
-// before it, so that Backspace can see how many cells the character it takes back covers.
+// What goes on the screen, typed or written by the program, in the order it came. Each step
+// waits until the screen shows what came before it, so that Backspace can see where the line
+// being typed began.
 let echoed = Promise.resolve();
 
-function echo(text) {
+function onScreen(step) {
   const shown = term;
   echoed = echoed.then(() => new Promise((done) => {
     // A terminal that a new run has replaced shows nothing more.
     if (shown !== term) return done();
-    return shown.write(text, done);
+    return step(shown, done);
   }));
 }
 
-function echoBackspace() {
-  const shown = term;
-  echoed = echoed.then(() => new Promise((done) => {
-    if (shown !== term) return done();
+function echo(text) {
+  onScreen((shown, done) => shown.write(text, done));
+}
+
+// Notes where the line being typed starts on the screen, once what came before it is drawn.
+function markLineStart(current) {
+  onScreen((shown, done) => {
     const buffer = shown.buffer.active;
+    let row = buffer.baseY + buffer.cursorY;
+    let col = buffer.cursorX;
+    // At the end of a row the next character goes on the next one.
+    if (col >= shown.cols) {
+      row += 1;
+      col = 0;
+    }
+    current.lineStart = { row, col };
+    done();
+  });
+}
+
+// Shows the line being typed as LINE: from where it started, the screen is erased and LINE
+// written again, so that whatever a character took back covered, one cell, two, or a whole
+// sequence of code points, is gone and nothing before the line is touched. Where the line's
+// start has scrolled out of the screen, the cells of the character taken back are erased.
+function echoLine(current, line) {
+  onScreen((shown, done) => {
+    const buffer = shown.buffer.active;
+    const start = current.lineStart;
+    const row = start ? start.row - buffer.baseY : -1;
+    if (row >= 0) {
+      return shown.write(`\x1b[${row + 1};${start.col + 1}H\x1b[J${line}`, done);
+    }
     const x = buffer.cursorX;
-    const line = buffer.getLine(buffer.baseY + buffer.cursorY);
+    const cellLine = buffer.getLine(buffer.baseY + buffer.cursorY);
     // A wide character covers two cells, the second of width 0.
-    const wide = x > 1 && line && line.getCell(x - 1) && line.getCell(x - 1).getWidth() === 0;
+    const wide = x > 1 && cellLine && cellLine.getCell(x - 1) &&
+      cellLine.getCell(x - 1).getWidth() === 0;
     const cells = wide ? 2 : 1;
     return shown.write('\b'.repeat(cells) + ' '.repeat(cells) + '\b'.repeat(cells), done);
-  }));
+  });
+}
+
+// The line without its last character as a reader sees one: an emoji of several code points,
+// or a letter with its accents, goes with one Backspace.
+const graphemes = typeof Intl === 'object' && Intl.Segmenter ?
+  new Intl.Segmenter(undefined, { granularity: 'grapheme' }) : null;
+function withoutLastCharacter(line) {
+  const text = line.join('');
+  let last = text.length - 1;
+  if (graphemes) {
+    for (const segment of graphemes.segment(text)) last = segment.index;
+  } else if (last > 0 && text.codePointAt(last - 1) > 0xffff) {
+    last -= 1;
+  }
+  return Array.from(text.slice(0, last));
 }
 
 // The queue of input not yet taken: pieces of bytes, and END_OF_INPUT. `head` is the first
@@ -214,7 +258,7 @@ function start(program) {
   const bytes = new Uint8Array(new SharedArrayBuffer(PIECE));
   const worker = new Worker('worker.js');
   run = {
-    program, worker, control, bytes, queue: [], head: 0, line: [], ended: false, stopped: false,
+    program, worker, control, bytes, queue: [], head: 0, line: [], lineStart: null, ended: false, stopped: false,
     waiting: false, status: null, out: [], err: [], handed: [], handedLength: 0,
   };
   const current = run;
@@ -227,7 +271,8 @@ function start(program) {
       pump();
     } else if (message.type === 'write') {
       const written = message.bytes;
-      shown.write(written);
+      // After the echo of what was typed before it, never ahead of it.
+      if (shown === term) echo(written);
       speak(written);
       const into = message.fd === 2 ? run.err : run.out;
       for (const byte of written) {
@@ -279,9 +324,9 @@ function typed(data) {
       run.line = [];
     } else if (c === '\x7f' || c === '\b') {
       if (run.line.length > 0) {
-        run.line.pop();
+        run.line = withoutLastCharacter(run.line);
         flush();
-        echoBackspace();
+        echoLine(run, run.line.join(''));
       }
     } else if (c === '\x04') {
       deliver(run.line.length === 0 ? END_OF_INPUT : run.line.join(''));
@@ -289,6 +334,10 @@ function typed(data) {
     } else if (c === '\x03') {
       stop();
     } else if (c >= ' ' || c === '\t') {
+      if (run.line.length === 0) {
+        flush();
+        markLineStart(run);
+      }
       run.line.push(c);
       text += c;
     }

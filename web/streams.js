@@ -10,6 +10,37 @@
 // user types, and hand every write to the page as it is made. The tests compare every byte with
 // the native programs, so a change in these internals (FS.registerDevice, FS.makedev,
 // FS.ErrnoError, ERRNO_CODES) shows there first.
+// A program that cannot get its memory as it starts under node (for instance under a low
+// `ulimit -v`) ends as the native programs do when memory runs out: with the one line
+// PROG: not enough memory and status 1, not with node's report of the error, which quotes the
+// whole program's text. Whoever runs the build and handles an abort itself keeps its own way.
+if (typeof process == 'object' && typeof process.versions == 'object' &&
+    typeof process.versions.node == 'string' && !Module['onAbort']) {
+  Module['onAbort'] = function (what) {
+    if (runtimeInitialized) return;
+    var reason = String(what && what.message !== undefined ? what.message : what);
+    var name = Module['programName'] || 'program';
+    var line = /out of memory|could not allocate memory|allocation failed/i.test(reason) ?
+      name + ': not enough memory\n' :
+      name + ': cannot start: ' + reason.split('\n')[0] + '\n';
+    try { require('fs').writeSync(2, line); } catch (ignored) { /* nowhere to say it */ }
+    process.exit(1);
+  };
+  // What the runtime says of its own before the program starts is held back, so that a failed
+  // start gives the one line above; once the program runs, it goes to standard error.
+  if (!Module['printErr']) {
+    var heldBack = [];
+    Module['printErr'] = function (text) {
+      if (!runtimeInitialized) {
+        heldBack.push(text);
+        return;
+      }
+      heldBack.splice(0).forEach(function (held) { console.error(held); });
+      console.error(text);
+    };
+  }
+}
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var isNode = typeof process == 'object' && typeof process.versions == 'object' &&

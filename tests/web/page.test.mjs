@@ -133,6 +133,12 @@ const typedRuns = [
     screen: 'Enter your nameZoëx\nEnter your name is Zoëx' },
   { program: 'name-echo', keys: ['😀', backspace, 'a', enter], input: 'a\n',
     screen: 'Enter your namea\nEnter your name is a' },
+  // A heart of two code points, a family of five: each one character to a reader, taken back
+  // by one Backspace, and more Backspaces than there are characters leave the prompt alone.
+  { program: 'name-echo', keys: ['a❤️', backspace, backspace, backspace, 'x', enter], input: 'x\n',
+    screen: 'Enter your namex\nEnter your name is x' },
+  { program: 'name-echo', keys: ['b👩‍👩‍👧', backspace, 'c', enter], input: 'bc\n',
+    screen: 'Enter your namebc\nEnter your name is bc' },
   { program: 'rem-dups', keys: ['3 1 2 2', enter], input: '3 1 2 2\n', screen: '3 1 2 2\n21 2 2' },
   { program: 'max-even-odd', keys: [], input: '', screen: '3' },
   // Keys that are not text are not handed over.
