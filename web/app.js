@@ -6,6 +6,11 @@
 // Enter would; keys that are not text, such as the arrows, are not handed over.
 'use strict';
 
+// The folder of the page's build, which all its files come from: b/ID/ of the page's folder,
+// where index.html names the build's ID, or the page's own folder as it is assembled.
+const BUILD_BASE = new URL('.', document.currentScript.src).href;
+const BUILD_ID = document.querySelector('meta[name="build"]')?.content ?? null;
+
 // Each program, its source, the line where its operation starts (main for the demos), the input
 // that the step view starts with for a program that reads, or the built-in array that it may
 // change, and the guide's pictures with what each shows.
@@ -256,7 +261,7 @@ function start(program) {
   spokenDecoder = new TextDecoder();
   const control = new Int32Array(new SharedArrayBuffer(3 * 4));
   const bytes = new Uint8Array(new SharedArrayBuffer(PIECE));
-  const worker = new Worker('worker.js');
+  const worker = new Worker(BUILD_BASE + 'worker.js');
   run = {
     program, worker, control, bytes, queue: [], head: 0, line: [], lineStart: null, ended: false, stopped: false,
     waiting: false, status: null, out: [], err: [], handed: [], handedLength: 0,
@@ -285,7 +290,14 @@ function start(program) {
       worker.terminate();
     }
   };
+  worker.onerror = (event) => {
+    if (current !== run || run.ended) return;
+    run.ended = true;
+    setStatus('the program could not be started: ' + (event.message || 'its build did not load'));
+    checkBuild();
+  };
   worker.postMessage({ program, control, bytes });
+  checkBuild();
   setStatus('running');
   term.focus();
 }
@@ -383,7 +395,7 @@ function show(name) {
   sourceLines = [];
   prepareSteps(program.name, program.example || program.data);
   // Coloured as C++ when the page was built (highlight-sources.mjs); its text is the source's.
-  fetch('sources/' + program.source + '.html').then((r) => {
+  fetch(BUILD_BASE + 'sources/' + program.source + '.html').then((r) => {
     if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
     return r.text();
   }).then((html) => {
@@ -407,14 +419,14 @@ function show(name) {
   guide.textContent = '';
   // In a tab of its own, so that the run goes on here.
   const link = document.createElement('a');
-  link.href = 'docs/techniques.html#' + program.name;
+  link.href = BUILD_BASE + 'docs/techniques.html#' + program.name;
   link.target = '_blank';
   link.textContent = 'How ' + program.name + "'s technique works, in the technique guide " +
     '(opens in a new tab)';
   guide.appendChild(link);
   for (const [picture, alt] of program.pictures) {
     const image = document.createElement('img');
-    image.src = 'docs/techniques/' + picture;
+    image.src = BUILD_BASE + 'docs/techniques/' + picture;
     image.alt = alt;
     guide.appendChild(image);
   }
@@ -437,6 +449,33 @@ function highlightLine(line) {
     source.scrollTop = Math.max(0, top - source.clientHeight / 3);
   }
 }
+
+// A page left open while the page is built again goes on running the build it was loaded
+// with, whose files stay beside the new one's, so that it never mixes the two; once it finds
+// that build.json names another build, it says so and offers to load the new one.
+function checkBuild() {
+  if (!BUILD_ID) return Promise.resolve(false);
+  return fetch('build.json', { cache: 'no-store' })
+    .then((response) => (response.ok ? response.json() : null))
+    .then((build) => {
+      const newer = Boolean(build && typeof build.id === 'string' && build.id !== BUILD_ID);
+      const notice = document.getElementById('newer-build');
+      if (newer && notice.childElementCount === 0) {
+        const text = document.createElement('p');
+        text.textContent = 'The page has been built again since it was loaded. This tab goes ' +
+          'on running the build it was loaded with. ';
+        const reload = document.createElement('button');
+        reload.type = 'button';
+        reload.id = 'load-newer';
+        reload.textContent = 'Load the new build';
+        reload.onclick = () => location.reload();
+        text.appendChild(reload);
+        notice.appendChild(text);
+      }
+      return newer;
+    }, () => false);
+}
+window.checkBuild = checkBuild;
 
 // Shared memory needs a cross-origin isolated page. A host that does not send the two headers
 // for it gets them from isolate.js, a service worker that adds them to the page's own files; it
@@ -504,6 +543,9 @@ isolated().then((ready) => {
       at += piece.length;
     }
     return all;
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') checkBuild();
   });
   window.addEventListener('hashchange', () => show(location.hash.slice(1)));
   show(location.hash.slice(1));

@@ -7,7 +7,8 @@
 // their paths, which the page's folder holds as the project does. In a list that follows a
 // paragraph starting "Inputs to try" or "Arrays to try", each item that starts with an input in
 // backticks gets a link that opens the page with that input (index.html?input=...#PROGRAM, for
-// the program whose section it is in), where it is typed into the terminal and stepped through.
+// the program whose section it is in, three folders up, as the docs lie in b/ID/docs/ of the
+// page's folder), where it is typed into the terminal and stepped through.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, join } from 'node:path';
@@ -61,7 +62,7 @@ markdown.core.ruler.push('page_links', (state) => {
 // A link to the page with INPUT for PROGRAM, as the three tokens that markdown-it renders.
 function tryLink(state, program, input) {
   const open = new state.Token('link_open', 'a', 1);
-  open.attrSet('href', `../index.html?input=${encodeURIComponent(input)}#${program}`);
+  open.attrSet('href', `../../../index.html?input=${encodeURIComponent(input)}#${program}`);
   open.attrSet('class', 'try');
   const text = new state.Token('text', '', 0);
   text.content = 'Try it';

@@ -39,8 +39,9 @@ function byId(id) {
 function runStepBuild(program, input, head, tailFrom, given) {
   const build = DATA_VIEWS[program]?.read === arrayData ? 'array-data-steps' : program + '-steps';
   return new Promise((done, failed) => {
-    const worker = new Worker('worker.js');
+    const worker = new Worker(BUILD_BASE + 'worker.js');
     stepWorker = worker;
+    checkBuild();
     worker.onmessage = (event) => {
       if (event.data.type !== 'exit') return;
       worker.terminate();

@@ -457,7 +457,8 @@ test('left-rotate and max-even-odd are stepped on an array the learner types, an
 // the program reads one, and stepped through.
 test("the guide's inputs to try open the page, typed in and stepped through", async () => {
   const guide = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  await guide.goto(`${address}docs/techniques.html#rem-dups`);
+  const build = JSON.parse(readFileSync(join(WEB_DIR, 'build.json'), 'utf8')).id;
+  await guide.goto(`${address}b/${build}/docs/techniques.html#rem-dups`);
   const tries = await guide.locator('a.try').evaluateAll((links) => links.map((a) => a.href));
   assert.ok(tries.length >= 20, `${tries.length} inputs to try`);
   const byProgram = new Set(tries.map((href) => new URL(href).hash.slice(1)));

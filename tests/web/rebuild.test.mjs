@@ -1,0 +1,244 @@
+// The page built again while it is served and open, on web/serve.mjs and on a static host that
+// sends Last-Modified and nothing else (python3 -m http.server): no request fails while the new
+// build is put in place, an open page keeps running the build it was loaded with and offers the
+// new one, every load after a rebuild runs the new build, and the service worker that a static
+// host needs steps aside for another site on the same address. Each case works on a copy of the
+// page folder, rebuilt by web/assemble.mjs with one file changed. Run by the web workflow, which
+// sets WEB_DIR (the page), NPM_DIR (playwright-core), CHROMIUM, SERVER (web/serve.mjs) and
+// SOURCE_DIR (the project).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import {
+  appendFileSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync,
+  writeFileSync,
+} from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const { WEB_DIR, NPM_DIR, CHROMIUM, SERVER, SOURCE_DIR } = process.env;
+const { chromium } = createRequire(join(NPM_DIR, 'package.json'))('playwright-core');
+
+const scratch = mkdtempSync(join(tmpdir(), 'rebuild-test-'));
+let browser;
+let copies = 0;
+let rebuilds = 0;
+
+before(async () => {
+  browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+function buildOf(pageDir) {
+  return JSON.parse(readFileSync(join(pageDir, 'build.json'), 'utf8')).id;
+}
+
+// A copy of the page folder, as the build left it.
+function pageCopy() {
+  const pageDir = join(scratch, `page-${copies += 1}`);
+  cpSync(WEB_DIR, pageDir, { recursive: true });
+  return pageDir;
+}
+
+// The page built again, with one line added to app.js, as a change to the page would; returns
+// the new build's id.
+function rebuild(pageDir) {
+  const staging = join(scratch, `staging-${rebuilds += 1}`);
+  cpSync(join(pageDir, 'b', buildOf(pageDir)), staging, { recursive: true });
+  appendFileSync(join(staging, 'app.js'), `// rebuilt ${rebuilds}\n`);
+  const result = spawnSync(process.execPath, [join(SOURCE_DIR, 'web', 'assemble.mjs'), staging, pageDir],
+    { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  return buildOf(pageDir);
+}
+
+function waitForAddress(child, pattern) {
+  return new Promise((resolve, reject) => {
+    let seen = '';
+    const look = (data) => {
+      seen += data.toString();
+      const match = pattern.exec(seen);
+      if (match) resolve(match[1]);
+    };
+    child.stdout?.on('data', look);
+    child.stderr?.on('data', look);
+    child.on('exit', () => reject(new Error(`the server ended: ${seen}`)));
+  });
+}
+
+async function serve(pageDir) {
+  const server = spawn(process.execPath, [SERVER, pageDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return { server, at: await waitForAddress(server, /at (http:\S+)/) };
+}
+
+// python3's static server on a free port: it sends Last-Modified and no Cache-Control, so that
+// a browser may keep what it got for a while without asking again.
+async function staticHost(pageDir, port = 0) {
+  const host = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory',
+    pageDir, String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const chosen = await waitForAddress(host, /port (\d+)/);
+  return { host, at: `http://127.0.0.1:${chosen}/`, port: Number(chosen) };
+}
+
+function stopped(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    child.on('exit', resolve);
+    child.kill();
+  });
+}
+
+// The files an index.html names, relative to the page's folder.
+function namedFiles(index) {
+  return [...index.matchAll(/\b(?:href|src)="(b\/[^"]+)"/g)].map((m) => m[1]);
+}
+
+test('no request fails while the page is built again and again', async () => {
+  const pageDir = pageCopy();
+  const { server, at } = await serve(pageDir);
+  try {
+    let running = true;
+    const failures = [];
+    let loads = 0;
+    // Readers that load the page as a browser does, index.html first, then what it names.
+    const reader = async () => {
+      while (running) {
+        const index = await fetch(at).then((r) => (r.ok ? r.text() : (failures.push(`/ ${r.status}`), '')));
+        for (const file of ['build.json', ...namedFiles(index)]) {
+          const response = await fetch(at + file);
+          if (!response.ok) failures.push(`${file} ${response.status}`);
+          await response.arrayBuffer();
+        }
+        loads += 1;
+      }
+    };
+    const readers = [reader(), reader(), reader()];
+    const ids = new Set([buildOf(pageDir)]);
+    for (let i = 0; i < 6; i += 1) {
+      await new Promise((done) => setTimeout(done, 300));
+      ids.add(rebuild(pageDir));
+    }
+    await new Promise((done) => setTimeout(done, 300));
+    running = false;
+    await Promise.all(readers);
+    assert.deepEqual(failures, []);
+    assert.ok(loads > 20, `${loads} loads of the page`);
+    assert.equal(ids.size, 7, 'every rebuild is a build of its own');
+    // The build on show and the one before stay, for pages still open on it; older ones go.
+    assert.equal(readdirSync(join(pageDir, 'b')).length, 2);
+  } finally {
+    await stopped(server);
+  }
+});
+
+test('an open page keeps its own build after a rebuild, says so, and loads the new one when asked', async () => {
+  const pageDir = pageCopy();
+  const { server, at } = await serve(pageDir);
+  const page = await browser.newPage();
+  try {
+    const first = buildOf(pageDir);
+    await page.goto(`${at}#rem-dups`);
+    await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+    assert.equal(await page.evaluate(() => BUILD_ID), first);
+    assert.equal(await page.locator('#newer-build').textContent(), '');
+    const second = rebuild(pageDir);
+    assert.notEqual(second, first);
+    // A run started after the rebuild is one of the build the page was loaded with.
+    await page.click('#run');
+    await page.locator('#newer-build button').waitFor({ state: 'visible' });
+    assert.match(await page.locator('#newer-build').textContent(),
+      /built again since it was loaded\. This tab goes on running the build it was loaded with\./);
+    const loaded = await page.evaluate(() => performance.getEntriesByType('resource')
+      .map((entry) => new URL(entry.name).pathname).filter((path) => path.startsWith('/b/')));
+    assert.ok(loaded.length > 0);
+    for (const path of loaded) assert.ok(path.startsWith(`/b/${first}/`), path);
+    await page.locator('.xterm-helper-textarea').focus();
+    await page.keyboard.type('3 1 1 2');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.runState().ended);
+    assert.equal(String.fromCharCode(...(await page.evaluate(() => window.runState().out))), '21 2 2 ');
+    await Promise.all([page.waitForNavigation(), page.click('#newer-build button')]);
+    await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+    assert.equal(await page.evaluate(() => BUILD_ID), second);
+    assert.equal(await page.locator('#newer-build').textContent(), '');
+  } finally {
+    await page.close();
+    await stopped(server);
+  }
+});
+
+test('on a static host every load after a rebuild runs the new build', async () => {
+  const pageDir = pageCopy();
+  // Files ten days old, which a browser may keep for a day without asking the host again.
+  const old = new Date(Date.now() - 10 * 24 * 3600 * 1000);
+  const age = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      const path = join(folder, entry.name);
+      if (entry.isDirectory()) age(path);
+      utimesSync(path, old, old);
+    }
+  };
+  age(pageDir);
+  const { host, at } = await staticHost(pageDir);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(`${at}#rem-dups`);
+    await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+    assert.equal(await page.evaluate(() => BUILD_ID), buildOf(pageDir));
+    for (let i = 0; i < 2; i += 1) {
+      const id = rebuild(pageDir);
+      age(pageDir);
+      for (let load = 0; load < 2; load += 1) {
+        await page.reload();
+        await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+        assert.equal(await page.evaluate(() => BUILD_ID), id, `load ${load + 1} after rebuild ${i + 1}`);
+      }
+    }
+  } finally {
+    await context.close();
+    await stopped(host);
+  }
+});
+
+test('the service worker steps aside for another site on the same address', async () => {
+  const pageDir = pageCopy();
+  let { host, at, port } = await staticHost(pageDir);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  let other = null;
+  try {
+    await page.goto(`${at}#rem-dups`);
+    await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+    assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length), 1);
+    await stopped(host);
+    host = null;
+    // Another site on the same port, with a page and a picture of its own.
+    const site = join(scratch, 'other-site');
+    mkdirSync(site);
+    cpSync(join(pageDir, 'b', buildOf(pageDir), 'docs', 'techniques', 'rem-dups.svg'), join(site, 'picture.svg'));
+    writeFileSync(join(site, 'index.html'), '<!doctype html><title>another site</title><p>another site</p><img src="picture.svg">\n');
+    other = createServer((request, response) => {
+      const file = request.url.split('?')[0] === '/picture.svg' ? 'picture.svg' : 'index.html';
+      response.writeHead(200, { 'Content-Type': file.endsWith('.svg') ? 'image/svg+xml' : 'text/html' });
+      response.end(readFileSync(join(site, file)));
+    });
+    await new Promise((done) => other.listen(port, '127.0.0.1', done));
+    await page.goto(at);
+    assert.equal(await page.title(), 'another site');
+    await page.reload();
+    assert.equal(await page.title(), 'another site');
+    assert.equal(await page.evaluate(() => crossOriginIsolated), false);
+    assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length), 0);
+  } finally {
+    await context.close();
+    if (host) await stopped(host);
+    other?.close();
+  }
+});
