@@ -1,5 +1,5 @@
 # Instrumented copies of the programs' sources, which record the states of each program's
-# operation step by step (guide/instrument.py, guide/steps.hpp). The tests, the guide and the
+# operation step by step (steps/instrument.py, steps/steps.hpp). The tests, the guide and the
 # page build them from here, so all three step through the same copies.
 
 # The functions of each program that are stepped; "=NAME" names the variable that is the state a
@@ -17,8 +17,8 @@ set(stepped_functions_string-walk main=text)
 set(stepped_given_vector-grid rowCount columnCount)
 set(stepped_given_string-walk text)
 
-set(steps_header ${PROJECT_SOURCE_DIR}/guide/steps.hpp)
-set(instrument_script ${PROJECT_SOURCE_DIR}/guide/instrument.py)
+set(steps_header ${PROJECT_SOURCE_DIR}/steps/steps.hpp)
+set(instrument_script ${PROJECT_SOURCE_DIR}/steps/instrument.py)
 
 # Sets STEPS_PYTHON to a Python that has clang's bindings (Debian's python3-clang-14), or to
 # nothing. Debian installs them for its own python3, which may not be the first on the path.

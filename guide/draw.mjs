@@ -3,7 +3,7 @@
 //   node guide/draw.mjs --compare DRAWN COMMITTED
 // The first form draws every picture into --out. The pictures of a run step by step come from
 // PROG-steps in --steps, the programs built from their instrumented copies, run on the guide's
-// examples: each row is drawStep's drawing of one recorded step (web/draw.js), exactly as the
+// examples: each row is drawStep's drawing of one recorded step (steps/draw.js), exactly as the
 // page's step view draws that step, in a group that names the step (data-step), with what the
 // step's line decides beside it. The others read the states that guide-trace wrote (TRACE), run
 // the built programs in --programs where a picture shows what a program writes, and read the few
@@ -25,7 +25,7 @@ import { parseArgs } from 'node:util';
 const here = dirname(fileURLToPath(import.meta.url));
 const {
   drawStep, drawDecision, drawEscape, drawRecordedStep, drawRoles, DRAW_COLOURS, DRAW_WORDS,
-} = createRequire(import.meta.url)(join(here, '..', 'web', 'draw.js'));
+} = createRequire(import.meta.url)(join(here, '..', 'steps', 'draw.js'));
 
 const FONT = 'DejaVu Sans, Verdana, Arial, sans-serif';
 const MONO = 'DejaVu Sans Mono, Menlo, Consolas, monospace';

@@ -1,5 +1,5 @@
 // The step view: a run of the chosen program's instrumented build (PROGRAM-steps.js, see
-// guide/instrument.py) on the learner's input, or on its built-in data, and every state its
+// steps/instrument.py) on the learner's input, or on its built-in data, and every state its
 // operation held, one step at a time: the cells coloured by their part (draw.js), the variables,
 // a line that says what happens, and the line in the source pane. A run of more steps than the
 // view keeps is run twice, once to count them and once to keep its first and last steps.

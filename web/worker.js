@@ -6,7 +6,7 @@
 // A step run, { program, input, head, tailFrom, arguments, given }, starts PROGRAM.js, a
 // program's instrumented build, with ARGUMENTS and with each of GIVEN as STEPS_GIVEN_<name> in
 // its environment, on the whole of INPUT, drops what it writes, and reports { type: 'exit',
-// status, steps } with the text of the steps it recorded (guide/steps.hpp): the first HEAD, and
+// status, steps } with the text of the steps it recorded (steps/steps.hpp): the first HEAD, and
 // those from TAILFROM on when it is not -1.
 self.onmessage = function (event) {
   var start = event.data;

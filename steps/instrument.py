@@ -17,10 +17,20 @@ step view can run main's own work on other data. --rename gives every other
 function of the file a prefix, at its definition and at every use, so that the copy can be linked
 beside the original.
 
+A copy that computed something else would be worse than none, so where the copy cannot be
+written faithfully the script writes nothing and stops with one line that says why: a statement
+of a stepped function that a macro writes (its steps would land beside the macro, not inside
+what it expands to), a body without braces, and a --given variable whose declaration is not
+"NAME = initializer". A local declared without an initializer is recorded only from the
+statement after the first assignment to it at the same level, since reading it before would be
+undefined behaviour, and an iterator only when it is initialised from begin() or end() of a
+string or vector in scope, whose position it is recorded as.
+
 Debian's python3-clang-14 provides the parser: the source is read as clang reads it.
 """
 
 import argparse
+import os
 import re
 import sys
 
@@ -46,9 +56,49 @@ def is_container(type_):
 
 
 class Variable:
-    def __init__(self, cursor):
+    def __init__(self, cursor, walks=None):
         self.name = cursor.spelling
         self.type = cursor.type
+        self.walks = walks  # for an iterator: the container whose begin() or end() it started at
+
+
+def walked_container(declaration, scope):
+    """The string or vector in scope whose begin(), end(), cbegin() or cend() initialises an
+    iterator, or None."""
+    containers = {v.name for v in scope if is_container(v.type)}
+    tokens = [t.spelling for t in declaration.get_tokens()]
+    for i in range(len(tokens) - 3):
+        if tokens[i] in containers and tokens[i + 1] == "." and \
+                tokens[i + 2] in ("begin", "end", "cbegin", "cend") and tokens[i + 3] == "(":
+            return tokens[i]
+    for i in range(len(tokens) - 4):
+        if tokens[i] == "std" and tokens[i + 1] == "::" and \
+                tokens[i + 2] in ("begin", "end", "cbegin", "cend") and tokens[i + 3] == "(" and \
+                tokens[i + 4] in containers:
+            return tokens[i + 4]
+    return None
+
+
+def initialised(declaration):
+    """Whether a declaration gives its variable a value: an initializer, or a constructor that
+    sets one, as a string's or a vector's does, or a struct's own initializers for its fields."""
+    if is_container(declaration.type):
+        return True
+    type_ = bare(declaration.type)
+    if type_.kind == T.RECORD:
+        record = type_.get_declaration()
+        members = list(record.get_children())
+        if any(m.kind == K.CONSTRUCTOR for m in members):
+            return True
+        fields = [m for m in members if m.kind == K.FIELD_DECL]
+        if fields and all(any(c.kind not in (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF)
+                              for c in f.get_children()) for f in fields):
+            return True
+    tokens = [t.spelling for t in declaration.get_tokens()]
+    if declaration.spelling not in tokens:
+        return False
+    after = tokens[tokens.index(declaration.spelling) + 1:]
+    return bool(after) and after[0] in ("=", "{", "(")
 
 
 def recorded(variable, scope):
@@ -60,9 +110,8 @@ def recorded(variable, scope):
     if is_container(variable.type):
         return [f'steps::value("{name}", {name});']
     if "iterator" in type_.spelling:
-        walked = [v for v in scope if is_container(v.type)]
-        if walked:
-            return [f'steps::value("{name}", {name} - {walked[-1].name}.begin());']
+        if variable.walks is not None:
+            return [f'steps::value("{name}", {name} - {variable.walks}.begin());']
         return []
     if type_.kind == T.RECORD:
         calls = []
@@ -77,10 +126,15 @@ def recorded(variable, scope):
 class Instrumenter:
     def __init__(self, source):
         self.source = source
-        with open(source, "rb") as file:
-            self.text = file.read()
+        try:
+            with open(source, "rb") as file:
+                self.text = file.read()
+        except OSError as error:
+            raise SystemExit(f"instrument.py: cannot read {source}: {error.strerror}")
         index = ci.Index.create()
-        self.unit = index.parse(source, args=["-std=c++20", "-x", "c++"])
+        self.unit = index.parse(
+            source, args=["-std=c++20", "-x", "c++"],
+            options=ci.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD)
         errors = [d for d in self.unit.diagnostics if d.severity >= ci.Diagnostic.Error]
         if errors:
             raise SystemExit(f"instrument.py: {source} does not parse: {errors[0]}")
@@ -89,6 +143,22 @@ class Instrumenter:
         self.insertions = []
         self.givens = set()
         self.found_givens = set()
+        # Where the file uses a macro: [start, end) offsets, and the macro's name.
+        self.macros = [(c.extent.start.offset, c.extent.end.offset, c.spelling)
+                       for c in self.unit.cursor.get_children()
+                       if c.kind == K.MACRO_INSTANTIATION and self.own(c)]
+
+    def macro_at(self, offset):
+        """The use of a macro that the text at OFFSET comes from, or None."""
+        for use in self.macros:
+            if use[0] <= offset < use[1]:
+                return use
+        return None
+
+    def refuse_macro(self, use, line):
+        raise SystemExit(f"instrument.py: line {line}: the macro {use[2]} writes statements or "
+                         "braces of a stepped function, where its steps would land beside the "
+                         "macro instead of in what it stands for; write them out")
 
     def own(self, cursor):
         return cursor.location.file is not None and cursor.location.file.name == self.source
@@ -122,7 +192,16 @@ class Instrumenter:
 
     def given(self, declaration):
         """Passes the initializer of a variable that the step view may give through steps::given."""
-        initializer = list(declaration.get_children())[-1]
+        tokens = [t.spelling for t in declaration.get_tokens()]
+        after = tokens[tokens.index(declaration.spelling) + 1:] if declaration.spelling in tokens \
+            else []
+        children = [c for c in declaration.get_children()
+                    if c.kind not in (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF)]
+        if len(after) < 2 or after[0] != "=" or after[1] == "{" or not children:
+            raise SystemExit(f"instrument.py: line {declaration.extent.start.line}: --given "
+                             f"{declaration.spelling} needs its declaration as "
+                             f"{declaration.spelling} = initializer")
+        initializer = children[-1]
         self.insertions.append(
             (initializer.extent.start.offset, f'steps::given("{declaration.spelling}", ', 2))
         self.insertions.append((initializer.extent.end.offset, ")", 0))
@@ -130,9 +209,22 @@ class Instrumenter:
 
     def body(self, function, compound, scope, state, ends_function=False):
         scope = list(scope)
+        # A step goes before each statement. That is faithful where a statement merely starts
+        # with a macro (errno = 0;), not where a macro writes a brace of the body, or more than
+        # one statement, or where the step would land inside a macro's use.
+        for brace in (compound.extent.start, compound.extent.end):
+            use = self.macro_at(brace.offset - (brace == compound.extent.end))
+            if use is not None:
+                self.refuse_macro(use, brace.line)
         children = list(compound.get_children())
+        unset = {}  # declared without a value, by name: recorded once assigned
+        previous_use = None
         for child in children:
             line = child.extent.start.line
+            use = self.macro_at(child.extent.start.offset)
+            if use is not None and (use[0] < child.extent.start.offset or use == previous_use):
+                self.refuse_macro(use, line)
+            previous_use = use
             self.insertions.append(
                 (child.extent.start.offset, self.step(function, line, scope, state), 0))
             self.inner(function, child, scope, state)
@@ -141,7 +233,15 @@ class Instrumenter:
                 for declaration in declared:
                     if declaration.spelling in self.givens:
                         self.given(declaration)
-                scope += [Variable(v) for v in declared]
+                    if not initialised(declaration):
+                        unset[declaration.spelling] = declaration
+                        continue
+                    scope.append(Variable(declaration, walked_container(declaration, scope)))
+            else:
+                tokens = [t.spelling for t in child.get_tokens()][:2]
+                if len(tokens) == 2 and tokens[0] in unset and tokens[1] == "=":
+                    declaration = unset.pop(tokens[0])
+                    scope.append(Variable(declaration, walked_container(child, scope)))
         runs_off = not children or children[-1].kind != K.RETURN_STMT
         if ends_function and runs_off:
             end = compound.extent.end
@@ -153,7 +253,8 @@ class Instrumenter:
         scope = list(scope)
         for child in statement.get_children():
             if child.kind == K.DECL_STMT and statement.kind == K.FOR_STMT:
-                scope += [Variable(v) for v in child.get_children() if v.kind == K.VAR_DECL]
+                scope += [Variable(v, walked_container(v, scope)) for v in child.get_children()
+                          if v.kind == K.VAR_DECL and initialised(v)]
             elif child.kind == K.VAR_DECL and statement.kind == K.CXX_FOR_RANGE_STMT:
                 scope.append(Variable(child))
             elif child.kind == K.COMPOUND_STMT:
@@ -163,7 +264,10 @@ class Instrumenter:
                 self.inner(function, child, scope, state)
         braced = (K.FOR_STMT, K.WHILE_STMT, K.DO_STMT, K.CXX_FOR_RANGE_STMT, K.IF_STMT)
         children = list(statement.get_children())
-        if statement.kind in braced and children and children[-1].kind not in (
+        # A do statement's body comes before its condition; every other's comes last.
+        body = children[0] if statement.kind == K.DO_STMT and children else \
+            children[-1] if children else None
+        if statement.kind in braced and body is not None and body.kind not in (
                 K.COMPOUND_STMT, K.IF_STMT):
             raise SystemExit(f"instrument.py: line {statement.extent.start.line}: a body "
                              "without braces has no place for its steps")

@@ -1,6 +1,6 @@
 // Draws one step of a program's operation as SVG: its cells, each coloured by the part it plays
 // at that step, with the positions that the operation's variables point at written under them.
-// A step is what the instrumented build recorded (guide/steps.hpp): { function, line, variables,
+// A step is what the instrumented build recorded (steps/steps.hpp): { function, line, variables,
 // array }. It runs in the page and under node alike, and draws nothing that the step does not
 // hold.
 'use strict';
