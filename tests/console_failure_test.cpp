@@ -181,10 +181,15 @@ TEST(NonBlockingStreamsUnderARunner, AreWaitedFor) {
         GTEST_SKIP() << "only a runner waits on a non-blocking stream";
     }
     {
-        Process process(pathOf("rem-dups"), {}, {.nonBlockingInput = true});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const ProcessResult result = process.finish("3 1 2 2\n");
-        EXPECT_EQ("21 2 2 ", result.out);
+        // The prompt shows that the program waits for the key, which comes 5 s later.
+        const std::string prompt = "Enter the element you want to search:";
+        Process process(pathOf("last-occur"), {}, {.nonBlockingInput = true});
+        process.write("2 1 2\n");
+        EXPECT_EQ(prompt, process.awaitOutput(prompt.size(), std::chrono::seconds(30)));
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        EXPECT_FALSE(process.outputClosed());
+        const ProcessResult result = process.finish("2\n");
+        EXPECT_EQ(prompt + "1", result.out);
         EXPECT_EQ("", result.err);
         EXPECT_EQ(0, result.status);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -253,3 +254,97 @@ TEST(StepsFollowTheCode, APlantedChangeThatKeepsEveryResultChangesTheSteps) {
 }
 
 } // namespace
+
+namespace {
+
+// A value and the JSON that the recorder must write for it.
+struct Recorded {
+    std::string what;
+    std::string json;
+    std::string expected;
+};
+
+std::string cellsOf(int count) {
+    std::vector<int> values(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        values[static_cast<std::size_t>(i)] = i * 7 - 3;
+    }
+    steps::step("test", 1);
+    steps::cells(values.data(), count);
+    const std::string state = steps::recorder.kept.back().state;
+    takeSteps();
+    return state;
+}
+
+std::string listOf(int count) {
+    std::string out = "[";
+    for (int i = 0; i < count; ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(i * 7 - 3);
+    }
+    return out + "]";
+}
+
+#if !defined(_WIN32)
+// Sets STEPS_GIVEN_<name> for the test.
+void setGiven(const char *name, const char *value) {
+    setenv((std::string("STEPS_GIVEN_") + name).c_str(), value, 1);
+}
+#endif
+
+} // namespace
+
+// What the page and the pictures read: strings are their bytes, with JSON's escapes for a quote,
+// a backslash and the control bytes; a buffer's string ends at its first NUL; a char is a
+// character, a bool true or false, and a double holds its every bit.
+TEST(StepsRecorder, WritesEachValueAsJson) {
+    const std::string tab = "Ada\tLovelace";
+    const std::string withNul("Ada\0Lovelace", 12);
+    const std::string buffer = "Ada" + std::string(1 << 16, '\0');
+    const Recorded cases[] = {
+        {"a tab", steps::held(tab), "\"Ada\\u0009Lovelace\""},
+        {"quotes", steps::held(std::string("Say \"hi\"")), "\"Say \\\"hi\\\"\""},
+        {"a backslash", steps::held(std::string("C:\\new")), "\"C:\\\\new\""},
+        {"a newline and DEL", steps::held(std::string("a\nb\x7f")), "\"a\\u000ab\\u007f\""},
+        {"a byte of UTF-8", steps::held(std::string("\xc3\xa9")), "\"\\u00c3\\u00a9\""},
+        {"a string with a NUL", steps::held(withNul), "\"Ada\""},
+        {"a buffer after a short read", steps::held(buffer), "\"Ada\""},
+        {"true", steps::held(true), "true"},
+        {"false", steps::held(false), "false"},
+        {"a char", steps::held('A'), "\"A\""},
+        {"a char that is a digit", steps::held('7'), "\"7\""},
+        {"an int", steps::held(-2147483647 - 1), "-2147483648"},
+        {"a double", steps::held(0.1), "0.10000000000000001"},
+        {"a third", steps::held(1.0 / 3.0), "0.33333333333333331"},
+        {"a large double", steps::held(5565709.2351474818), "5565709.2351474818"},
+        {"a vector", steps::held(std::vector<int>{1, -2}), "[1,-2]"},
+        {"a grid", steps::held(std::vector<std::vector<int>>{{}, {10}}), "[[],[10]]"},
+    };
+    for (const Recorded &c : cases) {
+        EXPECT_EQ(c.expected, c.json) << c.what;
+    }
+}
+
+// Up to 1,000 cells are recorded, each one; more are recorded as null.
+TEST(StepsRecorder, CellsUpToTheLimit) {
+    EXPECT_EQ("[]", cellsOf(0));
+    EXPECT_EQ(listOf(150), cellsOf(150));
+    EXPECT_EQ(listOf(1000), cellsOf(1000));
+    EXPECT_EQ("null", cellsOf(1001));
+}
+
+// A value given through the environment stands for the program's own, an empty text and a 0
+// among them.
+TEST(StepsRecorder, GivenValuesReplaceTheProgramsOwn) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows removes an environment variable that is set to be empty";
+#else
+    setGiven("stepsTestText", "");
+    setGiven("stepsTestRows", "0");
+    setGiven("stepsTestColumns", "20");
+    EXPECT_EQ("", steps::given("stepsTestText", "quorvelantics"));
+    EXPECT_EQ(0, steps::given("stepsTestRows", 3));
+    EXPECT_EQ(20, steps::given("stepsTestColumns", 2));
+    EXPECT_EQ("own", steps::given("stepsTestNotGiven", "own"));
+    EXPECT_EQ(3, steps::given("stepsTestNotGiven", 3));
+#endif
+}

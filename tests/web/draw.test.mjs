@@ -1,0 +1,64 @@
+// The drawer of the steps (steps/draw.js), which the page's step view and the guide's pictures
+// both draw with, on steps at its edges: every byte of a text drawn visibly, the positions in use
+// marked on an array too wide to draw whole, and the mark just past the last cell.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { drawStep, drawDescription, drawRoles } =
+  createRequire(import.meta.url)(join(here, '..', '..', 'steps', 'draw.js'));
+
+// The texts of the SVG's text elements, in order.
+function texts(svg) {
+  return [...svg.matchAll(/<text[^>]*>([^<]*)<\/text>/g)].map((m) => m[1]);
+}
+
+// A step of string-walk as the recorder writes it: the text's bytes, a character each.
+function walkStep(bytes, position) {
+  const text = String.fromCharCode(...bytes);
+  return { function: 'main', line: 40, variables: { position, end: bytes.length, text },
+    array: text };
+}
+
+test('every byte of a text is drawn visibly, one of 0x80 or more as its hex value', () => {
+  // héllo: é is the two bytes C3 A9.
+  const step = walkStep([0x68, 0xc3, 0xa9, 0x6c, 0x6c, 0x6f], 2);
+  const { cells, roles } = drawRoles('string-walk', step);
+  assert.deepEqual(cells, ['h', '\\xC3', '\\xA9', 'l', 'l', 'o']);
+  assert.equal(roles[2], 'read');
+  const drawn = texts(drawStep('string-walk', step));
+  for (const cell of ['h', '\\xC3', '\\xA9', 'l', 'o']) assert.ok(drawn.includes(cell), cell);
+  assert.match(drawDescription('string-walk', step), /^0: h \(kept\), 1: \\xC3 \(kept\), 2: \\xA9 \(read/);
+  // The bytes of a four-byte emoji, and the highest byte.
+  assert.deepEqual(drawRoles('string-walk', walkStep([0xf0, 0x9f, 0x98, 0x80, 0xff], 0)).cells,
+    ['\\xF0', '\\x9F', '\\x98', '\\x80', '\\xFF']);
+});
+
+test("string-walk's end is marked just past the last byte", () => {
+  const step = walkStep([0x61, 0x62, 0x63], 3);
+  const { marks } = drawRoles('string-walk', step);
+  assert.deepEqual(marks, [['position', 3], ['end', 3]]);
+  const drawn = texts(drawStep('string-walk', step));
+  assert.ok(drawn.includes('position'));
+  assert.ok(drawn.includes('end'));
+});
+
+test('low, high and mid are marked on a 100-value array, which is drawn around them', () => {
+  const array = Array.from({ length: 100 }, (_, i) => i * 3);
+  const step = { function: 'lastOccur', line: 22, variables: { count: 100, key: 200, low: 60,
+    high: 99, mid: 79 }, array };
+  const { roles, marks } = drawRoles('last-occur', step);
+  assert.deepEqual(marks, [['low', 60], ['high', 99], ['mid', 79]]);
+  assert.equal(roles[79], 'probe');
+  assert.equal(roles[59], 'out');
+  assert.equal(roles[60], 'plain');
+  const drawn = texts(drawStep('last-occur', step));
+  assert.ok(drawn.includes('low'), 'low is drawn');
+  assert.ok(drawn.includes('mid'), 'mid is drawn');
+  // The cells drawn are those around low and mid, with their positions under them.
+  assert.ok(drawn.includes(String(array[79])) && drawn.includes('79'));
+  assert.ok(drawn.includes(String(array[60])) && drawn.includes('60'));
+});
