@@ -152,6 +152,8 @@ const typedRuns = [
   { program: 'rem-dups', keys: [{ insert: '3\n1\n1\n' }, { insert: '2\n' }], input: '3\n1\n1\n2\n' },
   { program: 'last-occur', keys: [{ paste: '3 1 2 2\r\n2\r\n' }], input: '3 1 2 2\n2\n' },
   { program: 'rem-dups', keys: [{ paste: longLine }], input: longLine },
+  // A pasted tab is handed over as it is.
+  { program: 'name-echo', keys: [{ paste: 'Ada\tLovelace\n' }], input: 'Ada\tLovelace\n' },
 ];
 
 for (const [index, run] of typedRuns.entries()) {
@@ -205,6 +207,16 @@ test('factorial-digits answers each case as it is typed', async () => {
   await page.close();
 });
 
+// The page's workers once no more than AT_MOST are left, or after 5 s: a worker that was ended
+// takes a moment to go.
+async function workersLeft(page, atMost) {
+  const deadline = Date.now() + 5000;
+  while (page.workers().length > atMost && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return page.workers().length;
+}
+
 test('Stop ends a long case at once', async () => {
   const { page } = await open('factorial-digits');
   await type(page, ['1 2147483647', enter]);
@@ -218,11 +230,7 @@ test('Stop ends a long case at once', async () => {
   assert.equal(stopped.out.length, 0);
   assert.match(await page.locator('#status').textContent(), /stopped/);
   // The worker is gone, not only forgotten: it would answer in half a minute.
-  const deadline = Date.now() + 5000;
-  while (page.workers().length > 0 && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  assert.equal(page.workers().length, 0, 'the worker still runs');
+  assert.equal(await workersLeft(page, 0), 0, 'the worker still runs');
   await page.close();
 });
 
@@ -237,6 +245,91 @@ test('lines typed while the program computes are taken in turn', async () => {
   assert.equal(text(ended.out), text(native('factorial-digits', '3 100000000\n5\n10\n').out));
   assert.equal(before.out.length, 0, 'the lines were typed while the first case ran');
   assert.equal(await screen(page), '3 100000000\n5\n10\n756570557\n3\n7');
+  await page.close();
+});
+
+test('Ctrl-C stops a long case, and its worker with it', async () => {
+  const { page } = await open('factorial-digits');
+  await type(page, ['1 2147483647', enter]);
+  await until(page, 'the case runs', (s) => !s.waiting);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await type(page, [press('Control+c')]);
+  const stopped = await until(page, 'the run is stopped', (s) => s.stopped, 5000);
+  assert.equal(stopped.out.length, 0);
+  assert.equal(await workersLeft(page, 0), 0, 'the worker still runs');
+  await page.close();
+});
+
+// The time from the Enter that hands over a case to its answer on the page, as the page's own
+// clock tells it; the best of three, so that a busy machine does not decide.
+test('an answer comes within 100 ms of Enter', async () => {
+  const { page } = await open('factorial-digits');
+  await type(page, ['3', enter]);
+  await until(page, 'it waits for the first case', (s) => s.waiting);
+  const times = [];
+  for (const n of ['5', '10', '20']) {
+    await page.evaluate(() => {
+      window.answeredAt = null;
+      const log = document.getElementById('spoken');
+      const before = log.textContent.length;
+      const observer = new MutationObserver(() => {
+        if (log.textContent.length > before) {
+          window.answeredAt = performance.now();
+          observer.disconnect();
+        }
+      });
+      observer.observe(log, { childList: true, subtree: true, characterData: true });
+      window.enteredAt = null;
+      document.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && window.enteredAt === null) window.enteredAt = performance.now();
+      }, { capture: true });
+    });
+    await type(page, [n, enter]);
+    await page.waitForFunction(() => window.answeredAt !== null);
+    times.push(await page.evaluate(() => window.answeredAt - window.enteredAt));
+  }
+  assert.ok(Math.min(...times) < 100, `answers after ${times.map((t) => t.toFixed(1)).join(', ')} ms`);
+  await page.close();
+});
+
+test("a paste of 30,000 中 reaches the screen reader's log whole", async () => {
+  const { page } = await open('name-echo');
+  await type(page, [{ paste: '中'.repeat(30000) + '\n' }]);
+  await until(page, 'the program ends', (s) => s.ended);
+  const spoken = await page.locator('#spoken').textContent();
+  assert.ok(!spoken.includes('\uFFFD'), 'a character was split between two writes');
+  assert.equal([...spoken].filter((c) => c === '中').length, 30000);
+  assert.ok(spoken.endsWith('Enter your name is ' + '中'.repeat(30000)));
+  await page.close();
+});
+
+test('Run again twice leaves one worker', async () => {
+  const { page } = await open('rem-dups');
+  await page.click('#run');
+  await page.click('#run');
+  await until(page, 'the new run waits', (s) => s.waiting);
+  assert.equal(await workersLeft(page, 1), 1);
+  await page.close();
+});
+
+// The screen shows what was typed and what the program wrote in the order they came, however
+// slowly it draws: here each write takes 30 ms more to be drawn, and the answer to a line comes
+// long before the screen has drawn the line's echo.
+test('the echo of a line comes before the answer to it, on a screen that draws slowly', async () => {
+  const { page } = await open('factorial-digits');
+  await page.evaluate(() => {
+    const write = term.write.bind(term);
+    term.write = (data, done) => write(data, () => setTimeout(() => done && done(), 30));
+  });
+  await type(page, ['2 5', enter]);
+  await until(page, 'the first answer', (s) => text(s.out) === '3\n');
+  await type(page, ['10', enter]);
+  await until(page, 'the program ends', (s) => s.ended);
+  const deadline = Date.now() + 10000;
+  while (!(await screen(page)).endsWith('7') && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.equal(await screen(page), '2 5\n3\n10\n7');
   await page.close();
 });
 
@@ -459,6 +552,12 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
   const guide = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   const build = JSON.parse(readFileSync(join(WEB_DIR, 'build.json'), 'utf8')).id;
   await guide.goto(`${address}b/${build}/docs/techniques.html#rem-dups`);
+  // The guide's links to the documents beside it stay links, and lead to them.
+  for (const document of ['benchmarks.html', 'factorial-verify.html']) {
+    const links = await guide.locator(`a[href^="${document}"]`).evaluateAll((all) => all.map((a) => a.href));
+    assert.ok(links.length > 0, `no link to ${document}`);
+    assert.equal((await fetch(links[0])).status, 200, links[0]);
+  }
   const tries = await guide.locator('a.try').evaluateAll((links) => links.map((a) => a.href));
   assert.ok(tries.length >= 20, `${tries.length} inputs to try`);
   const byProgram = new Set(tries.map((href) => new URL(href).hash.slice(1)));
@@ -576,6 +675,61 @@ test('vector-grid and string-walk are stepped on a grid and a text the learner t
     assert.deepEqual(errors, []);
     await page.close();
   }
+});
+
+test('the step view takes its data at their extremes', async () => {
+  const ints = Array.from({ length: 1000 }, (_, i) => (i % 2 === 0 ? 2147483647 - i : -2147483648 + i));
+  for (const [program, typed, native, last] of [
+    ['left-rotate', '2147483647 -2147483648', 'array-data-steps', [-2147483648, 2147483647]],
+    ['max-even-odd', '-2147483648 2147483647 0', 'array-data-steps', [-2147483648, 2147483647, 0]],
+    ['left-rotate', ints.join(' '), null, [...ints.slice(1), ints[0]]],
+    ['vector-grid', '0 5', 'vector-grid-steps', []],
+    ['vector-grid', '20 20', null, Array.from({ length: 20 }, () => Array(20).fill(10))],
+    ['string-walk', '', 'string-walk-steps', ''],
+    ['string-walk', 'x'.repeat(999) + '😀', null, 'x'.repeat(999) + '😀'],
+  ]) {
+    const { page, errors } = await open(program);
+    const shown = await stepThrough(page, typed);
+    if (native !== null) {
+      const given = program === 'vector-grid' ?
+        { rowCount: typed.split(' ')[0], columnCount: typed.split(' ')[1] } :
+        program === 'string-walk' ? { text: typed } : {};
+      assert.deepEqual(shown, nativeSteps(program, native === 'array-data-steps' ? typed : '', -1,
+        native, given).steps, `${program} ${typed.slice(0, 30)}`);
+    }
+    if (program === 'left-rotate' && ints.length === last.length) {
+      assert.deepEqual(shown[0].array, ints, 'all 1000 cells are recorded');
+    }
+    assert.deepEqual(shown[shown.length - 1].array, last, `${program} ${typed.slice(0, 30)}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test('the step controls at their ends, and a value that did not change is not told as changed', async () => {
+  const { page, errors } = await open('vector-grid');
+  const shown = await stepThrough(page);
+  const position = () => page.locator('#step-position').textContent();
+  await page.click('#step-first');
+  await page.click('#step-previous');
+  assert.match(await position(), new RegExp(`^Step 1 of ${shown.length}$`));
+  // Play on the last step plays from the first.
+  await page.click('#step-last');
+  await page.click('#step-play');
+  assert.match(await position(), new RegExp(`^Step 1 of ${shown.length}$`));
+  assert.equal(await page.locator('#step-play').getAttribute('aria-pressed'), 'true');
+  await page.click('#step-play');
+  // The first step on which the grid is what it was at the step before, in the same function.
+  const same = shown.findIndex((step, at) => at > 0 &&
+    JSON.stringify(step.variables.rows) === JSON.stringify(shown[at - 1].variables.rows) &&
+    step.variables.rows !== undefined && shown[at - 1].variables.rows !== undefined);
+  assert.ok(same > 0);
+  await page.click('#step-first');
+  for (let at = 0; at < same; at += 1) await page.click('#step-next');
+  assert.match(await position(), new RegExp(`^Step ${same + 1} of`));
+  assert.doesNotMatch(await page.locator('#step-explain').textContent(), /\brows:/);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 test('input that the program refuses gives no steps, and the view says why', async () => {
