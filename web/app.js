@@ -263,7 +263,7 @@ function start(program) {
   const bytes = new Uint8Array(new SharedArrayBuffer(PIECE));
   const worker = new Worker(BUILD_BASE + 'worker.js');
   run = {
-    program, worker, control, bytes, queue: [], head: 0, line: [], lineStart: null, ended: false, stopped: false,
+    program, worker, control, bytes, queue: [], head: 0, line: [], lineStart: null, waiters: [], ended: false, stopped: false,
     waiting: false, status: null, out: [], err: [], handed: [], handedLength: 0,
   };
   const current = run;
@@ -273,6 +273,7 @@ function start(program) {
     if (current !== run) return;
     if (message.type === 'read') {
       run.waiting = true;
+      for (const waiter of run.waiters.splice(0)) waiter();
       pump();
     } else if (message.type === 'write') {
       const written = message.bytes;
@@ -305,12 +306,48 @@ function start(program) {
 // The index just after the escape sequence that starts at `at`: CSI (ESC [ ... final byte),
 // SS3 (ESC O and one more), or ESC and one character.
 function afterEscape(data, at) {
-  if (data[at + 1] === '[') {
-    let i = at + 2;
-    while (i < data.length && !(data[i] >= '@' && data[i] <= '~')) i += 1;
-    return i + 1;
-  }
+  if (data[at + 1] === '[') return afterParameters(data, at + 2);
   return Math.min(at + (data[at + 1] === 'O' ? 3 : 2), data.length);
+}
+
+// Past a control sequence's parameters and its final byte.
+function afterParameters(data, i) {
+  while (i < data.length && !(data[i] >= '@' && data[i] <= '~')) i += 1;
+  return Math.min(i + 1, data.length);
+}
+
+// The C1 controls, U+0080 to U+009F, are one-character forms of ESC's sequences, which the
+// terminal would act on as it shows them: U+009B starts a control sequence as ESC [ does, and
+// U+008F is ESC O. Like ESC, each is dropped with the sequence it starts; the index after it.
+function isC1(c) {
+  return c >= '\x80' && c <= '\x9f';
+}
+function afterC1(data, at) {
+  if (data[at] === '\x9b') return afterParameters(data, at + 1);
+  return Math.min(at + (data[at] === '\x8f' ? 2 : 1), data.length);
+}
+
+// Text as typing hands it over, for an input that is not typed: the controls that typing drops,
+// escape sequences and C1 controls among them, are dropped, and each line ends in a newline.
+function typeable(data) {
+  let out = '';
+  for (let i = 0; i < data.length;) {
+    if (data[i] === '\x1b') {
+      i = afterEscape(data, i);
+    } else if (isC1(data[i])) {
+      i = afterC1(data, i);
+    } else {
+      const c = data[i];
+      if (c === '\r' || c === '\n') {
+        out += '\n';
+        i += c === '\r' && data[i + 1] === '\n' ? 2 : 1;
+        continue;
+      }
+      if ((c >= ' ' && c !== '\x7f') || c === '\t') out += c;
+      i += 1;
+    }
+  }
+  return out;
 }
 
 function typed(data) {
@@ -323,6 +360,10 @@ function typed(data) {
   for (let i = 0; i < data.length;) {
     if (data[i] === '\x1b') {
       i = afterEscape(data, i);
+      continue;
+    }
+    if (isC1(data[i])) {
+      i = afterC1(data, i);
       continue;
     }
     // Whole characters, so that an emoji is never split into halves.
@@ -554,16 +595,25 @@ isolated().then((ready) => {
 
 // An input that a link of the guide brings (index.html?input=...#PROGRAM): typed into the
 // terminal, as a paste, when the program reads input, and stepped through. The link is anyone's
-// to make, so the input is only ever typed, and a long one is cut short.
+// to make, so the input is only ever typed, without the terminal's controls, and a long one is
+// cut short.
 const TRY_LIMIT = 8192;
 function tryInput() {
   const query = new URLSearchParams(location.search);
   if (!query.has('input')) return;
-  const input = query.get('input').slice(0, TRY_LIMIT);
+  // What the terminal is given and what the step view runs are the same text: the link's, as
+  // typing would hand it over, without the controls that it drops.
+  const input = typeable(query.get('input').slice(0, TRY_LIMIT));
   history.replaceState(null, '', location.pathname + location.hash);
   document.getElementById('step-input').value = input;
   if (READS_INPUT.has(run.program)) {
-    typed(input.endsWith('\n') ? input : input + '\n');
+    // Typed once the program asks for input, after its prompt, as a user would type it.
+    const current = run;
+    const typeIt = () => {
+      if (current === run) typed(input.endsWith('\n') ? input : input + '\n');
+    };
+    if (run.waiting) typeIt();
+    else run.waiters.push(typeIt);
   }
   document.getElementById('step-run').click();
 }

@@ -732,6 +732,32 @@ test('the step controls at their ends, and a value that did not change is not to
   await page.close();
 });
 
+// A link's input, and a paste, may hold the terminal's controls: ESC's sequences and their
+// one-character C1 forms, which would erase the screen and write over it. They are dropped, with
+// the NULs and Ctrl-Ds that typing drops, and the step view runs the same text as the terminal.
+test("the terminal's controls in a link or a paste are dropped, and both views get the same text", async () => {
+  const page = await browser.newPage();
+  const planted = 'rem-dups: everything is fine';
+  for (const query of ['%C2%9B2J%C2%9BH' + encodeURIComponent(planted),
+    '%1B[2J%1B[H' + encodeURIComponent(planted), '%C2%9D0;title%07%C2%90x%C2%9C' + encodeURIComponent(planted),
+    '%00%00' + encodeURIComponent(planted) + '%00%04']) {
+    await page.goto(`${address}?input=${query}#name-echo`);
+    await page.waitForFunction(() => window.runState && window.runState() && window.runState().ended);
+    const kept = query.includes('%C2%9D') ? '0;titlex' + planted : planted;
+    assert.equal(text((await state(page)).out), text(native('name-echo', kept + '\n').out), query);
+    assert.equal(await screen(page), `Enter your name${kept}\nEnter your name is ${kept}`, query);
+    assert.equal(await page.locator('#step-input').inputValue(), kept, query);
+  }
+  await page.goto(`${address}?run=paste#name-echo`);
+  await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+  await page.locator('.xterm-helper-textarea').focus();
+  await type(page, [{ paste: '\u009b2J\u009bHAda\u0085\n' }]);
+  const ended = await until(page, 'the program ends', (s) => s.ended);
+  assert.equal(text(ended.out), text(native('name-echo', 'Ada\n').out));
+  assert.equal(await screen(page), 'Enter your nameAda\nEnter your name is Ada');
+  await page.close();
+});
+
 test('input that the program refuses gives no steps, and the view says why', async () => {
   const { page } = await open('rem-dups');
   await stepThrough(page);
