@@ -137,12 +137,19 @@ function drawStep(program, step) {
       parts.push(`<text x="${x(at) + size / 2}" y="${size + 14}" text-anchor="middle" ` +
         `font-family="system-ui, sans-serif" font-size="11" fill="#57606a">${at}</text>`);
     }
-    width = Math.max(1, to - from) * (size + gap);
+    // A name may point just past the last cell drawn (kept at the end, string-walk's end): its
+    // place is drawn too, so that the name is not cut off.
+    const past = marks.some(([, at]) => at === to) ? 1 : 0;
+    width = Math.max(1, to - from + past) * (size + gap);
     // The names under the cells they point at, one line each, so that none hides another.
     marks.forEach(([name, at], line) => {
       if (at < from || at > to) return;
       const y = size + 32 + line * 16;
-      parts.push(`<text x="${x(at) + size / 2}" y="${y}" text-anchor="middle" ` +
+      // Under its cell, but never past an edge of the picture: a name longer than a cell at
+      // either end moves in (a character of 13 px is about 8 px wide).
+      const half = name.length * 4 + 1;
+      const middle = Math.min(Math.max(x(at) + size / 2, half), width - half);
+      parts.push(`<text x="${middle}" y="${y}" text-anchor="middle" ` +
         `font-family="ui-monospace, monospace" font-size="13" fill="#0550ae">` +
         `${drawEscape(name)}</text>`);
     });

@@ -155,6 +155,8 @@ function showStep() {
   const before = stepAt > 0 ? shown.steps[stepAt - 1] : null;
   const gap = before && step.index !== before.index + 1;
   byId('step-slider').value = String(stepAt);
+  byId('step-slider').setAttribute('aria-valuetext',
+    `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}`);
   byId('step-position').textContent =
     `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}` +
     (gap ? ` (steps ${(before.index + 2).toLocaleString('en')} to ` +

@@ -37,13 +37,41 @@ test('every byte of a text is drawn visibly, one of 0x80 or more as its hex valu
     ['\\xF0', '\\x9F', '\\x98', '\\x80', '\\xFF']);
 });
 
-test("string-walk's end is marked just past the last byte", () => {
+// Each text element's x, which is its middle, and the SVG's width.
+function placed(svg) {
+  const width = Number(/^<svg[^>]* width="(\d+(?:\.\d+)?)"/.exec(svg)[1]);
+  const at = [...svg.matchAll(/<text x="([\d.]+)"[^>]*>([^<]*)<\/text>/g)]
+    .map((m) => ({ x: Number(m[1]), text: m[2] }));
+  return { width, at };
+}
+
+// A name is drawn whole within the picture: its middle at least half its length in from either
+// edge, at 8 px a character.
+function wholeWithin(svg, name) {
+  const { width, at } = placed(svg);
+  const mark = at.find((t) => t.text === name);
+  assert.ok(mark, `${name} is drawn`);
+  assert.ok(mark.x + name.length * 4 <= width, `${name} at ${mark.x} is cut off at ${width}`);
+  assert.ok(mark.x - name.length * 4 >= 0, `${name} at ${mark.x} is cut off at 0`);
+}
+
+test("string-walk's end is marked just past the last byte, and drawn whole", () => {
   const step = walkStep([0x61, 0x62, 0x63], 3);
   const { marks } = drawRoles('string-walk', step);
   assert.deepEqual(marks, [['position', 3], ['end', 3]]);
-  const drawn = texts(drawStep('string-walk', step));
-  assert.ok(drawn.includes('position'));
-  assert.ok(drawn.includes('end'));
+  const svg = drawStep('string-walk', step);
+  wholeWithin(svg, 'position');
+  wholeWithin(svg, 'end');
+});
+
+test("rem-dups' kept at the end of the array is drawn whole", () => {
+  const step = { function: 'remDups', line: 34, variables: { count: 3, kept: 3, lastKept: 1 },
+    array: [1, 2, 1] };
+  wholeWithin(drawStep('rem-dups', step), 'kept');
+});
+
+test("string-walk's position at its first byte is drawn whole", () => {
+  wholeWithin(drawStep('string-walk', walkStep([0x61, 0x62], 0)), 'position');
 });
 
 test('low, high and mid are marked on a 100-value array, which is drawn around them', () => {

@@ -713,6 +713,11 @@ test('the step controls at their ends, and a value that did not change is not to
   await page.click('#step-first');
   await page.click('#step-previous');
   assert.match(await position(), new RegExp(`^Step 1 of ${shown.length}$`));
+  // The slider says which step it is at, as the position does.
+  await page.click('#step-next');
+  assert.equal(await page.locator('#step-slider').getAttribute('aria-valuetext'),
+    `Step 2 of ${shown.length}`);
+  await page.click('#step-previous');
   // Play on the last step plays from the first.
   await page.click('#step-last');
   await page.click('#step-play');
@@ -919,6 +924,17 @@ test('the source opens at the operation, and what the program writes is in the l
   await page.close();
 });
 
+test('on a phone the guide fits the screen', async () => {
+  const page = await browser.newPage({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  const build = JSON.parse(readFileSync(join(WEB_DIR, 'build.json'), 'utf8')).id;
+  for (const document of ['techniques.html', 'benchmarks.html', 'factorial-verify.html']) {
+    await page.goto(`${address}b/${build}/docs/${document}`);
+    const width = await page.evaluate(() => window.document.documentElement.scrollWidth);
+    assert.ok(width <= 390, `${document} is ${width} px wide`);
+  }
+  await page.close();
+});
+
 test('on a phone the page fits the screen, and End of input ends the input', async () => {
   const page = await browser.newPage({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
   await page.goto(`${address}?run=phone#name-echo`);
@@ -929,6 +945,13 @@ test('on a phone the page fits the screen, and End of input ends the input', asy
   }));
   assert.ok(widths.page <= 390, `the page is ${widths.page} px wide`);
   assert.ok(widths.terminal <= 390, `the terminal ends at ${widths.terminal} px`);
+  // Every control is a target of 24 × 24 px at least.
+  const small = await page.evaluate(() => [...document.querySelectorAll('button, nav a, input, a.try')]
+    .filter((e) => e.offsetParent !== null)
+    .map((e) => ({ what: e.id || e.textContent, box: e.getBoundingClientRect() }))
+    .filter(({ box }) => box.width < 24 || box.height < 24)
+    .map(({ what, box }) => `${what}: ${box.width} × ${box.height}`));
+  assert.deepEqual(small, []);
   await page.locator('.xterm-helper-textarea').focus();
   await type(page, ['Ada']);
   await page.click('#end');
