@@ -47,9 +47,10 @@ function runStepBuild(program, input, head, tailFrom, given) {
       worker.terminate();
       if (stepWorker === worker) stepWorker = null;
       if (event.data.steps === null) {
-        failed(new Error('the run recorded no steps (exit status ' + event.data.status + ')'));
+        failed(new Error('the run recorded no steps (exit status ' + event.data.status + ')' +
+          (event.data.err ? ': ' + event.data.err.trim() : '')));
       } else {
-        done(JSON.parse(event.data.steps));
+        done({ ...JSON.parse(event.data.steps), err: event.data.err });
       }
     };
     worker.onerror = (event) => failed(new Error(event.message));
@@ -75,9 +76,11 @@ function stepThrough(program, input, given = {}) {
     shown = { program, total: recorded.total, steps };
     stepAt = 0;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
+    // The program's own line, where it refused the input.
+    const said = (recorded.err || '').trim();
     byId('step-note').textContent = recorded.total === 0 ?
-      'The program ended before its operation ran, so there are no steps: it refused the ' +
-      'input, or it ran out of input first, as the terminal shows when the input is typed there.' :
+      (said ? 'The program ended before its operation ran, so there are no steps. It wrote: ' +
+        said : 'The program ended before its operation ran, so there are no steps.') :
       steps.length < recorded.total ?
       `This run takes ${recorded.total.toLocaleString('en')} steps, too many to keep: the ` +
       `view shows the first ${recorded.head} and the last ` +

@@ -110,7 +110,7 @@ Module['preRun'].push(function () {
   // self.programInput, set up by web/worker.js: `control` is an Int32Array over shared memory,
   // [bytes waiting, end of input, stopped], and `bytes` a Uint8Array over shared memory that
   // holds the bytes waiting. A step run has all its input at once in `whole`, and what it
-  // writes goes nowhere.
+  // writes goes nowhere, but for the start of standard error, kept in `err`.
   function workerStreams() {
     var input = self.programInput;
     var taken = 0;
@@ -122,7 +122,16 @@ Module['preRun'].push(function () {
           taken += count;
           return count;
         },
-        write: function (stream, buffer, offset, length) { return length; },
+        // What the program writes goes nowhere, but for a little of standard error, where it
+        // says why it refused the input.
+        write: function (stream, buffer, offset, length) {
+          if (stream.fd === 2 && input.err && input.errLength < 4096) {
+            var kept = Math.min(length, 4096 - input.errLength);
+            input.err.push(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, kept).slice());
+            input.errLength += kept;
+          }
+          return length;
+        },
       };
     }
     return {

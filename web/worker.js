@@ -6,12 +6,13 @@
 // A step run, { program, input, head, tailFrom, arguments, given }, starts PROGRAM.js, a
 // program's instrumented build, with ARGUMENTS and with each of GIVEN as STEPS_GIVEN_<name> in
 // its environment, on the whole of INPUT, drops what it writes, and reports { type: 'exit',
-// status, steps } with the text of the steps it recorded (steps/steps.hpp): the first HEAD, and
-// those from TAILFROM on when it is not -1.
+// status, steps, err } with the text of the steps it recorded (steps/steps.hpp): the first HEAD,
+// and those from TAILFROM on when it is not -1; and the start of what it wrote to standard
+// error.
 self.onmessage = function (event) {
   var start = event.data;
   var stepping = start.input !== undefined;
-  self.programInput = stepping ? { whole: start.input } :
+  self.programInput = stepping ? { whole: start.input, err: [], errLength: 0 } :
     { control: start.control, bytes: start.bytes };
   var ended = false;
   function end(status) {
@@ -24,6 +25,13 @@ self.onmessage = function (event) {
       } catch (e) {
         message.steps = null;
       }
+      var err = new Uint8Array(self.programInput.errLength);
+      var at = 0;
+      self.programInput.err.forEach(function (piece) {
+        err.set(piece, at);
+        at += piece.length;
+      });
+      message.err = new TextDecoder().decode(err);
     }
     postMessage(message);
   }

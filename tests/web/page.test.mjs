@@ -772,8 +772,16 @@ test('input that the program refuses gives no steps, and the view says why', asy
     .startsWith('The program ended'));
   assert.equal(await page.locator('#step-variables tbody tr').count(), 0, 'no old step stays');
   assert.equal(await page.locator('#step-picture').isVisible(), false);
-  assert.match(await page.locator('#step-note').textContent(),
-    /^The program ended before its operation ran, so there are no steps/);
+  // With the program's own line, as the console shows it.
+  assert.equal(await page.locator('#step-note').textContent(),
+    'The program ended before its operation ran, so there are no steps. It wrote: ' +
+    text(native('rem-dups', '3 1 x').err).trim());
+  for (const [refused, program] of [['-2 1 2', 'rem-dups'], ['', 'rem-dups']]) {
+    await page.fill('#step-input', refused);
+    await page.click('#step-run');
+    await page.waitForFunction((line) => document.getElementById('step-note').textContent.endsWith(line),
+      text(native(program, refused).err).trim());
+  }
   assert.deepEqual(await page.evaluate(() => window.steps()), []);
   await page.close();
 });
