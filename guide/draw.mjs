@@ -24,7 +24,8 @@ import { parseArgs } from 'node:util';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const {
-  drawStep, drawDecision, drawEscape, drawRecordedStep, drawRoles, DRAW_COLOURS, DRAW_WORDS,
+  drawStep, drawDecision, drawEscape, drawRecordedStep, drawRoles, drawSortedness, DRAW_COLOURS,
+  DRAW_WORDS,
 } = createRequire(import.meta.url)(join(here, '..', 'steps', 'draw.js'));
 
 const FONT = 'DejaVu Sans, Verdana, Arial, sans-serif';
@@ -34,7 +35,7 @@ const MUTED = '#57606a';
 const BLUE = '#0969da';
 // The fills of the page's drawer, so that a colour means the same in every picture.
 const {
-  kept: GREEN_FILL, dropped: RED_FILL, probe: ORANGE_FILL, read: BLUE_FILL, out: GREY_FILL,
+  kept: GREEN_FILL, passed: RED_FILL, probe: ORANGE_FILL, read: BLUE_FILL, out: GREY_FILL,
 } = DRAW_COLOURS;
 const [EVEN_FILL, ODD_FILL] = [BLUE_FILL, ORANGE_FILL];
 
@@ -176,12 +177,15 @@ function stepPicture(program, title, rows, lines, footer) {
   let y = top;
   let width = 0;
   const used = new Set();
+  // What sorted input makes true is told only of a run on sorted input.
+  const sorted = ['rem-dups', 'last-occur'].includes(program) ?
+    drawSortedness(rows.map((row) => row.step)).sorted : true;
   for (const { label, step } of rows) {
     const drawing = drawStep(program, step);
     const size = /width="([\d.]+)" height="([\d.]+)"/.exec(drawing);
     const [w, h] = [Number(size[1]), Number(size[2])];
     const code = (lines[step.line - 1] || '').trim();
-    const note = drawDecision(program, code, step) ?? `next: ${code}`;
+    const note = drawDecision(program, code, step, sorted) ?? `next: ${code}`;
     parts.push(`<text x="24" y="${y + 26}" font-family="system-ui, sans-serif" font-size="15" ` +
       `fill="#1f2328">${drawEscape(label)}</text>`);
     parts.push(`<g transform="translate(${labelWidth + 24},${y})" data-step="${step.index}">` +

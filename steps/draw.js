@@ -6,11 +6,11 @@
 'use strict';
 
 const DRAW_COLOURS = {
-  kept: '#c6efd2', read: '#d6e8ff', dropped: '#ffd8d3', out: '#eef1f4', probe: '#ffe2b3',
+  kept: '#c6efd2', read: '#d6e8ff', passed: '#ffd8d3', out: '#eef1f4', probe: '#ffe2b3',
   saved: '#ffe2b3', plain: '#ffffff',
 };
 const DRAW_WORDS = {
-  kept: 'kept', read: 'read at this step', dropped: 'dropped', out: 'ruled out',
+  kept: 'kept', read: 'read at this step', passed: 'already read', out: 'ruled out',
   probe: 'the probe, mid', saved: 'the saved value', plain: '',
 };
 // A wide array shows this many cells around the positions in use.
@@ -27,6 +27,69 @@ function drawBytesText(value) {
   return new TextDecoder().decode(bytes);
 }
 
+// The byte at AT of a text recorded as bytes, as the programs' diagnostics show a byte: ASCII
+// as itself, any other byte as \x and its hex value, with the UTF-8 character it is part of.
+function drawByteAt(bytes, at) {
+  const code = bytes.charCodeAt(at) & 0xff;
+  if (code >= 0x20 && code < 0x7f) return JSON.stringify(bytes[at]);
+  const hex = '\\x' + code.toString(16).toUpperCase().padStart(2, '0');
+  let start = at;
+  while (start > 0 && at - start < 3 && (bytes.charCodeAt(start) & 0xc0) === 0x80) start -= 1;
+  const lead = bytes.charCodeAt(start) & 0xff;
+  const length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+  if (length > 1 && start + length > at) {
+    const piece = Uint8Array.from(bytes.slice(start, start + length), (c) => c.charCodeAt(0) & 0xff);
+    try {
+      const character = new TextDecoder('utf-8', { fatal: true }).decode(piece);
+      return `${hex}, byte ${at - start + 1} of the ${length} of ${JSON.stringify(character)}`;
+    } catch {
+      // Not a whole character of UTF-8: the byte alone.
+    }
+  }
+  return hex;
+}
+
+// A text recorded as bytes, as the view shows it in quotes: each whole UTF-8 character as
+// itself, a quote, a backslash and the usual controls escaped as in C, and any other byte, one
+// that is not part of a character among them, as \x and its hex value.
+function drawShownText(bytes) {
+  const decoder = new TextDecoder('utf-8', { fatal: true });
+  const named = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\t': '\\t', '\r': '\\r' };
+  let out = '';
+  for (let at = 0; at < bytes.length;) {
+    const code = bytes.charCodeAt(at) & 0xff;
+    const length = code >= 0xf0 ? 4 : code >= 0xe0 ? 3 : code >= 0xc0 ? 2 : 1;
+    if (length > 1 && at + length <= bytes.length) {
+      try {
+        out += decoder.decode(Uint8Array.from(bytes.slice(at, at + length),
+          (c) => c.charCodeAt(0) & 0xff));
+        at += length;
+        continue;
+      } catch {
+        // Falls through to the byte alone.
+      }
+    }
+    const c = bytes[at];
+    out += named[c] ?? (code >= 0x20 && code < 0x7f ? c :
+      '\\x' + code.toString(16).toUpperCase().padStart(2, '0'));
+    at += 1;
+  }
+  return out;
+}
+
+// Whether the input that a run of rem-dups or last-occur holds is sorted, from the first step
+// with its cells: { sorted: true or false, at: the first position whose value is greater than
+// the next one's }, or { sorted: null } where the cells are not recorded.
+function drawSortedness(steps) {
+  const first = steps.find((step) => Array.isArray(step.array));
+  if (!first) return { sorted: null };
+  const a = first.array;
+  for (let at = 0; at + 1 < a.length; at += 1) {
+    if (a[at] > a[at + 1]) return { sorted: false, at, values: [a[at], a[at + 1]] };
+  }
+  return { sorted: true };
+}
+
 // A value as the recorder wrote it, with a string's bytes turned back into text.
 function drawValue(value) {
   if (typeof value === 'string') return drawBytesText(value);
@@ -40,6 +103,7 @@ function drawRecordedStep(step) {
   return {
     ...step, variables: Object.fromEntries(Object.entries(step.variables)
       .map(([name, value]) => [name, drawValue(value)])),
+    recorded: step.variables,
   };
 }
 
@@ -59,7 +123,9 @@ function drawRoles(program, step) {
     const kept = v.kept;
     for (let at = 0; at < cells.length; at += 1) {
       if (kept !== undefined && at < kept) roles[at] = 'kept';
-      else if (v.i !== undefined && at < v.i) roles[at] = 'dropped';
+      // Read already, and not part of the kept values: whatever they hold, a value that was
+      // kept is at its place below kept by now.
+      else if (v.i !== undefined && at < v.i) roles[at] = 'passed';
     }
     if (v.i !== undefined && v.i < cells.length) roles[v.i] = 'read';
     mark('i', v.i);
@@ -184,47 +250,69 @@ function drawDescription(program, step) {
 }
 
 // What the line about to run (CODE, its text) decides or moves, worked out from the values the
-// step holds, for the lines where an operation's technique shows; null elsewhere. The step view
-// and the guide's pictures say it alike.
-function drawDecision(program, code, step) {
+// step holds, for the lines where an operation's technique shows; null elsewhere, and null where
+// the step does not hold what it would take (an array of more than 1,000 cells is recorded
+// without them). SORTED tells whether the run's input is sorted (true, false, or null where it
+// is not known): only then does the line state what sorted input makes true. The step view and
+// the guide's pictures say it alike.
+function drawDecision(program, code, step, sorted = true) {
   const v = step.variables;
-  const a = Array.isArray(step.array) ? step.array : [];
+  const a = Array.isArray(step.array) ? step.array : null;
+  const cell = (at) => (a !== null && Number.isInteger(at) && at >= 0 && at < a.length ?
+    a[at] : undefined);
   const parity = (x) => (x % 2 === 0 ? 'even' : 'odd');
   if (program === 'rem-dups' && code.startsWith('for (int i = 1;')) {
     return `position 0 is always kept: kept = ${v.kept}, lastKept = ${v.lastKept}`;
   }
   if (program === 'rem-dups' && code.startsWith('return kept;')) {
-    return `returns ${v.kept}: positions 0 to ${v.kept - 1} hold one of each value`;
+    return sorted === true ?
+      `returns ${v.kept}: positions 0 to ${v.kept - 1} hold one of each value` :
+      `returns ${v.kept}: positions 0 to ${v.kept - 1} hold the values kept, each one ` +
+      'different from the one kept before it';
   }
   if (program === 'last-occur' && code.startsWith('return -1;')) {
     return `low ${v.low} > high ${v.high}: the range is empty, returns -1`;
   }
   if (program === 'last-occur' && code.startsWith('return mid;')) {
-    return `returns ${v.mid}, the last position that holds ${v.key}`;
+    return sorted === true ? `returns ${v.mid}, the last position that holds ${v.key}` :
+      `returns ${v.mid}, a position that holds ${v.key}`;
   }
   if (program === 'rem-dups' && code.startsWith('if (values[i] != lastKept)')) {
-    return a[v.i] !== v.lastKept ?
-      `${a[v.i]} ≠ ${v.lastKept}: kept, copied to ${v.kept}, and kept becomes ${v.kept + 1}` :
-      `${a[v.i]} = ${v.lastKept}: a repeat, dropped; kept stays ${v.kept}`;
+    const at = cell(v.i);
+    if (at === undefined) return null;
+    return at !== v.lastKept ?
+      `${at} ≠ ${v.lastKept}: kept, copied to ${v.kept}, and kept becomes ${v.kept + 1}` :
+      `${at} = ${v.lastKept}: a repeat, dropped; kept stays ${v.kept}`;
   }
   if (program === 'last-occur' && code.startsWith('if (values[mid] > key)')) {
-    const at = a[v.mid];
+    const at = cell(v.mid);
+    if (at === undefined) return null;
+    const known = sorted === true;
     if (at > v.key) {
-      return `${at} > ${v.key}: the key can only lie below mid, so high = ${v.mid - 1}`;
+      return known ? `${at} > ${v.key}: the key can only lie below mid, so high = ${v.mid - 1}` :
+        `${at} > ${v.key}, so high = ${v.mid - 1}`;
     }
-    if (at === v.key && (v.mid === v.high || a[v.mid + 1] !== v.key)) {
-      return `${at} = ${v.key}, and nothing above mid holds ${v.key}: returns ${v.mid}`;
+    const next = cell(v.mid + 1);
+    if (at === v.key && v.mid !== v.high && next === undefined) return null;
+    if (at === v.key && (v.mid === v.high || next !== v.key)) {
+      return known ? `${at} = ${v.key}, and nothing above mid holds ${v.key}: returns ${v.mid}` :
+        v.mid === v.high ? `${at} = ${v.key}, and mid is high: returns ${v.mid}` :
+        `${at} = ${v.key}, and position ${v.mid + 1} holds ${next}: returns ${v.mid}`;
     }
     if (at === v.key) {
       return `${at} = ${v.key}, but position ${v.mid + 1} holds ${v.key} too, ` +
         `so low = ${v.mid + 1}`;
     }
-    return `${at} < ${v.key}: the key can only lie above mid, so low = ${v.mid + 1}`;
+    return known ? `${at} < ${v.key}: the key can only lie above mid, so low = ${v.mid + 1}` :
+      `${at} < ${v.key}, so low = ${v.mid + 1}`;
   }
   if (program === 'left-rotate') {
-    if (code.startsWith('const int first')) return `${a[0]} is saved in first`;
+    if (code.startsWith('const int first')) {
+      return cell(0) === undefined ? null : `${cell(0)} is saved in first`;
+    }
     if (code.startsWith('values[i - 1] = values[i]')) {
-      return `${a[v.i]} is copied from position ${v.i} to ${v.i - 1}`;
+      return cell(v.i) === undefined ? null :
+        `${cell(v.i)} is copied from position ${v.i} to ${v.i - 1}`;
     }
     if (code.startsWith('values[count - 1] = first')) {
       return `first, ${v.first}, goes to position ${v.count - 1}`;
@@ -232,7 +320,8 @@ function drawDecision(program, code, step) {
     if (code === '}' && v.first !== undefined) return 'every value is one place further left';
   }
   if (program === 'max-even-odd' && code.startsWith('const bool alternates')) {
-    const [x, y] = [a[v.i - 1], a[v.i]];
+    const [x, y] = [cell(v.i - 1), cell(v.i)];
+    if (x === undefined || y === undefined) return null;
     const goesOn = parity(x) !== parity(y);
     return `${x} is ${parity(x)} and ${y} is ${parity(y)}: ` +
       (goesOn ? `the run goes on, to ${v.current + 1}` : 'a new run starts, of 1') +
@@ -245,7 +334,10 @@ function drawDecision(program, code, step) {
     return `returns ${v.best}, the longest run`;
   }
   if (program === 'string-walk' && code.startsWith('const char character')) {
-    return `reads the character at position ${v.position}: ${JSON.stringify(v.text[v.position])}`;
+    if (typeof step.array !== 'string' || !(v.position >= 0 && v.position < step.array.length)) {
+      return null;
+    }
+    return `reads the byte at position ${v.position}: ${drawByteAt(step.array, v.position)}`;
   }
   return null;
 }
@@ -253,6 +345,6 @@ function drawDecision(program, code, step) {
 if (typeof module === 'object') {
   module.exports = {
     drawStep, drawDescription, drawRoles, drawDecision, drawEscape, drawValue, drawRecordedStep,
-    DRAW_COLOURS, DRAW_WORDS,
+    drawByteAt, drawShownText, drawSortedness, DRAW_COLOURS, DRAW_WORDS,
   };
 }

@@ -23,6 +23,8 @@ const DATA_VIEWS = {
 };
 // A run of up to this many steps is shown whole; a longer one by its first and last halves.
 const STEPS_KEPT = 400;
+// The programs whose operation promises its result for sorted input only, and that operation.
+const SORTED_INPUT = new Map([['rem-dups', 'remDups'], ['last-occur', 'lastOccur']]);
 const STEP_INPUT_LIMIT = 32 << 20;
 const decoderOfSteps = new TextDecoder();
 
@@ -73,19 +75,33 @@ function stepThrough(program, input, given = {}) {
   const finish = (recorded) => {
     byId('step-stop').hidden = true;
     const steps = recorded.steps.map(drawRecordedStep);
-    shown = { program, total: recorded.total, steps };
+    const sortedness = SORTED_INPUT.has(program) ? drawSortedness(steps) : { sorted: true };
+    shown = { program, total: recorded.total, steps, sorted: sortedness.sorted };
     stepAt = 0;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
     // The program's own line, where it refused the input.
     const said = (recorded.err || '').trim();
-    byId('step-note').textContent = recorded.total === 0 ?
+    const notes = [recorded.total === 0 ?
       (said ? 'The program ended before its operation ran, so there are no steps. It wrote: ' +
         said : 'The program ended before its operation ran, so there are no steps.') :
       steps.length < recorded.total ?
       `This run takes ${recorded.total.toLocaleString('en')} steps, too many to keep: the ` +
       `view shows the first ${recorded.head} and the last ` +
       `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :
-      `All ${recorded.total} steps of the run.`;
+      `All ${recorded.total} steps of the run.`];
+    if (sortedness.sorted === false) {
+      notes.push(`The input is not sorted: position ${sortedness.at} holds ` +
+        `${sortedness.values[0]}, more than the ${sortedness.values[1]} after it. ` +
+        `${SORTED_INPUT.get(program)} promises its result for sorted input only; the steps ` +
+        'show what its code does with this one.');
+    }
+    const uncounted = steps.find((step) => step.array === null && step.variables.count > 1000);
+    if (uncounted) {
+      notes.push(`The array has ${uncounted.variables.count.toLocaleString('en')} values, more ` +
+        'than the 1,000 whose cells a step records: its cells are not drawn, and nothing is ' +
+        'told that would take their values.');
+    }
+    byId('step-note').textContent = notes.join(' ');
     setStepStatus('');
     showStep();
   };
@@ -114,20 +130,30 @@ function stopStepping() {
   byId('step-stop').hidden = true;
 }
 
+// A recorded value as the view shows it. A text's bytes are shown as the program holds them: a
+// byte that is no whole character as its hex value, as in the programs' diagnostics.
+function shownValue(value) {
+  if (typeof value === 'string') return `"${drawShownText(value)}"`;
+  if (Array.isArray(value)) return JSON.stringify(drawValue(value));
+  return String(value);
+}
+
 // What the step does, in a line: the line of source it is about to run, what it decides where
 // the technique shows, and what changed since the step before.
 function explain(step, before) {
   const code = (sourceLines[step.line - 1] || '').trim();
   const parts = [`Line ${step.line}, in ${step.function}: ${code}`];
-  const decided = shown && drawDecision(shown.program, code, step);
+  const decided = shown && drawDecision(shown.program, code, step, shown.sorted);
   if (decided) parts.push(decided);
   if (before && before.function === step.function) {
     const changes = [];
-    for (const [name, value] of Object.entries(step.variables)) {
-      const old = before.variables[name];
-      if (old === undefined) changes.push(`${name} = ${JSON.stringify(value)}`);
+    const now = step.recorded ?? step.variables;
+    const then = before.recorded ?? before.variables;
+    for (const [name, value] of Object.entries(now)) {
+      const old = then[name];
+      if (old === undefined) changes.push(`${name} = ${shownValue(value)}`);
       else if (JSON.stringify(old) !== JSON.stringify(value)) {
-        changes.push(`${name}: ${JSON.stringify(old)} → ${JSON.stringify(value)}`);
+        changes.push(`${name}: ${shownValue(old)} → ${shownValue(value)}`);
       }
     }
     if (JSON.stringify(before.array) !== JSON.stringify(step.array) && step.array !== null) {
@@ -171,11 +197,10 @@ function showStep() {
   picture.hidden = picture.innerHTML === '';
   const body = byId('step-variables').tBodies[0];
   body.textContent = '';
-  for (const [name, value] of Object.entries(step.variables)) {
+  for (const [name, value] of Object.entries(step.recorded ?? step.variables)) {
     const row = body.insertRow();
     row.insertCell().textContent = name;
-    row.insertCell().textContent = typeof value === 'string' ? JSON.stringify(value) :
-      Array.isArray(value) ? JSON.stringify(value) : String(value);
+    row.insertCell().textContent = shownValue(value);
   }
   byId('step-explain').textContent = explain(step, gap ? null : before);
   highlightLine(step.line);

@@ -610,7 +610,7 @@ test('each step says what its line decides', async () => {
     ['max-even-odd', 'array_fixed/max_even_odd.cpp', 'const bool alternates', '-3 5',
       '-3 is odd and 5 is odd: a new run starts, of 1; best so far 1'],
     ['string-walk', 'demos/string_walk.cpp', 'const char character', undefined,
-      'reads the character at position 0: "q"'],
+      'reads the byte at position 0: "q"'],
   ];
   for (const [program, file, code, input, words] of cases) {
     const { page } = await open(program);
@@ -760,6 +760,86 @@ test("the terminal's controls in a link or a paste are dropped, and both views g
   const ended = await until(page, 'the program ends', (s) => s.ended);
   assert.equal(text(ended.out), text(native('name-echo', 'Ada\n').out));
   assert.equal(await screen(page), 'Enter your nameAda\nEnter your name is Ada');
+  await page.close();
+});
+
+// Shows step AT (counted from 0 among those shown) and returns what the view says of it.
+async function explainedAt(page, at) {
+  await page.$eval('#step-slider', (slider, value) => {
+    slider.value = value;
+    slider.dispatchEvent(new Event('input'));
+  }, String(at));
+  return page.locator('#step-explain').textContent();
+}
+
+// The first step shown on LINE of the source, counted from 0, after step FROM.
+function stepOnLine(steps, line, from = -1) {
+  return steps.findIndex((step, at) => at > from && step.line === line);
+}
+
+function lineOf(file, code) {
+  return readFileSync(join(SOURCE_DIR, file), 'utf8').split('\n')
+    .findIndex((text) => text.trim().startsWith(code)) + 1;
+}
+
+test('every explanation is true: of arrays of over 1,000 cells, of bytes, and of unsorted input', async () => {
+  const remDupsIf = lineOf('array_input/rem_dups.cpp', 'if (values[i] != lastKept)');
+  const remDupsReturn = lineOf('array_input/rem_dups.cpp', 'return kept;');
+  const lastOccurIf = lineOf('array_input/last_occur.cpp', 'if (values[mid] > key)');
+  const lastOccurReturn = lineOf('array_input/last_occur.cpp', 'return mid;');
+  const walkRead = lineOf('demos/string_walk.cpp', 'const char character');
+  const sevens = `1001 ${Array(1001).fill('7').join(' ')}\n`;
+  const nines = `1001 ${Array(1001).fill('9').join(' ')}\n5\n`;
+  for (const [program, input, line] of [['rem-dups', sevens, remDupsIf], ['last-occur', nines, lastOccurIf]]) {
+    const { page, errors } = await open(program);
+    const steps = await stepThrough(page, input);
+    assert.match(await page.locator('#step-note').textContent(),
+      /The array has 1,001 values, more than the 1,000 whose cells a step records: its cells are not drawn/);
+    const said = await explainedAt(page, stepOnLine(steps, line));
+    assert.doesNotMatch(said, /undefined|kept becomes|low = |high = /, said);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  // Unsorted input: said so before the first step, and no sorted-input conclusion after it.
+  for (const [program, input, line, wrong, right] of [
+    ['rem-dups', '3 1 2 1\n', remDupsReturn, /one of each value/, /hold the values kept/],
+    ['last-occur', '7 4 4 5 6 7 4 4\n4\n', lastOccurReturn, /the last position/, /returns 1, a position that holds 4/],
+  ]) {
+    const { page } = await open(program);
+    const steps = await stepThrough(page, input);
+    assert.match(await page.locator('#step-note').textContent(),
+      /The input is not sorted: position \d+ holds \d+, more than the \d+ after it\./);
+    const said = await explainedAt(page, stepOnLine(steps, line));
+    assert.doesNotMatch(said, wrong, said);
+    assert.match(said, right, said);
+    await page.close();
+  }
+  // A colour names what a position is, not what became of the value it held: the 2 at
+  // position 2 of 1 1 2 3 3 3 was kept, copied to position 1, and its cell is already read.
+  {
+    const { page } = await open('rem-dups');
+    const steps = await stepThrough(page, '6 1 1 2 3 3 3\n');
+    await explainedAt(page, stepOnLine(steps, remDupsReturn));
+    const described = await page.locator('#step-picture').getAttribute('aria-label');
+    assert.match(described, /^0: 1 \(kept\), 1: 2 \(kept\), 2: 3 \(kept\), 3: 3, 4: 3, 5: 3/);
+    await explainedAt(page, stepOnLine(steps, remDupsIf, stepOnLine(steps, remDupsIf, stepOnLine(steps, remDupsIf))));
+    const midway = await page.locator('#step-picture').getAttribute('aria-label');
+    assert.match(midway, /3: 3 \(read at this step\)/);
+    assert.match(midway, /2: 2 \(already read\)/);
+    assert.doesNotMatch(midway, /dropped/);
+    await page.close();
+  }
+  // Bytes: héllo's é is the two bytes C3 A9, which the program walks one at a time.
+  const { page } = await open('string-walk');
+  const steps = await stepThrough(page, 'héllo');
+  const second = stepOnLine(steps, walkRead, stepOnLine(steps, walkRead, stepOnLine(steps, walkRead)));
+  assert.match(await explainedAt(page, second), /reads the byte at position 2: \\xA9, byte 2 of the 2 of "é"/);
+  // At the next step, character holds that byte.
+  await explainedAt(page, second + 1);
+  const shownCharacter = await page.locator('#step-variables tbody tr', { hasText: 'character' }).first()
+    .locator('td').nth(1).textContent();
+  assert.equal(shownCharacter, '"\\xA9"');
+  assert.doesNotMatch(await page.locator('#step-variables').textContent(), /\uFFFD/);
   await page.close();
 });
 
