@@ -21,6 +21,11 @@ function drawEscape(text) {
     '"': '&quot;' })[c]);
 }
 
+// A text as the recorder writes it: each of its UTF-8 bytes as a character.
+function drawBytesOf(text) {
+  return String.fromCharCode(...new TextEncoder().encode(text));
+}
+
 // The text a string value stands for: the recorder writes a string's bytes as characters.
 function drawBytesText(value) {
   const bytes = Uint8Array.from(value, (c) => c.charCodeAt(0) & 0xff);
@@ -345,6 +350,6 @@ function drawDecision(program, code, step, sorted = true) {
 if (typeof module === 'object') {
   module.exports = {
     drawStep, drawDescription, drawRoles, drawDecision, drawEscape, drawValue, drawRecordedStep,
-    drawByteAt, drawShownText, drawSortedness, DRAW_COLOURS, DRAW_WORDS,
+    drawByteAt, drawBytesOf, drawShownText, drawSortedness, DRAW_COLOURS, DRAW_WORDS,
   };
 }

@@ -287,7 +287,9 @@ function start(program) {
     } else if (message.type === 'exit') {
       run.ended = true;
       run.status = message.status;
-      setStatus('exit status: ' + message.status);
+      // The programs with data of their own run it here, whatever the step view was given.
+      setStatus('exit status: ' + message.status +
+        (PROGRAMS.find((p) => p.name === run.program).data ? ', on its built-in data' : ''));
       worker.terminate();
     }
   };

@@ -29,6 +29,8 @@ const STEP_INPUT_LIMIT = 32 << 20;
 const decoderOfSteps = new TextDecoder();
 
 let stepWorker = null;
+// The data built into the program on show, as the view reads it, for a program that has some.
+let builtInData = null;
 let stepToken = 0; // a step run's answers count only while it is the latest
 let shown = null; // { program, total, steps }
 let stepAt = 0;
@@ -67,6 +69,9 @@ function setStepStatus(text) {
 // Runs the step build of PROGRAM on INPUT (bytes), with main's variables GIVEN, and shows the
 // steps.
 function stepThrough(program, input, given = {}) {
+  // Whether this run is on other data than the program's own, which the terminal runs.
+  const ownData = builtInData === null || (new TextDecoder().decode(input) === builtInData.input &&
+    JSON.stringify(given) === JSON.stringify(builtInData.given));
   stopStepping();
   pause();
   setStepStatus('Stepping through the run…');
@@ -76,7 +81,7 @@ function stepThrough(program, input, given = {}) {
     byId('step-stop').hidden = true;
     const steps = recorded.steps.map(drawRecordedStep);
     const sortedness = SORTED_INPUT.has(program) ? drawSortedness(steps) : { sorted: true };
-    shown = { program, total: recorded.total, steps, sorted: sortedness.sorted };
+    shown = { program, total: recorded.total, steps, sorted: sortedness.sorted, given };
     stepAt = 0;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
     // The program's own line, where it refused the input.
@@ -89,6 +94,10 @@ function stepThrough(program, input, given = {}) {
       `view shows the first ${recorded.head} and the last ` +
       `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :
       `All ${recorded.total} steps of the run.`];
+    if (!ownData) {
+      notes.push('These are the steps of the data typed here; the terminal runs the program ' +
+        'on its own, built-in data.');
+    }
     if (sortedness.sorted === false) {
       notes.push(`The input is not sorted: position ${sortedness.at} holds ` +
         `${sortedness.values[0]}, more than the ${sortedness.values[1]} after it. ` +
@@ -143,6 +152,13 @@ function shownValue(value) {
 function explain(step, before) {
   const code = (sourceLines[step.line - 1] || '').trim();
   const parts = [`Line ${step.line}, in ${step.function}: ${code}`];
+  // A line that sets a variable which this run was given: the value it ran with instead.
+  for (const [name, value] of Object.entries(shown?.given ?? {})) {
+    if (new RegExp(`\\b${name}\\s*=`).test(code)) {
+      parts[0] += ` (this run gives ${name} ${shownValue(name === 'text' ?
+        drawBytesOf(value) : Number(value))} in its place)`;
+    }
+  }
   const decided = shown && drawDecision(shown.program, code, step, shown.sorted);
   if (decided) parts.push(decided);
   if (before && before.function === step.function) {
@@ -250,6 +266,7 @@ function prepareSteps(program, example) {
   byId('step-input-label').textContent = reads ? 'Input, as typed at the console' :
     DATA_VIEWS[program].label;
   if (example !== undefined) byId('step-input').value = example;
+  builtInData = DATA_VIEWS[program] ? DATA_VIEWS[program].read(example) : null;
 }
 
 // What each box of data becomes: { input, given } for the run, or { why } it cannot be one.

@@ -843,6 +843,31 @@ test('every explanation is true: of arrays of over 1,000 cells, of bytes, and of
   await page.close();
 });
 
+// The terminal runs a program's own data, the step view the data typed there: where the two
+// differ, each says which it ran, and a line that sets a variable the run was given says what
+// the run used instead.
+test('the terminal and the step view each say which data they ran', async () => {
+  const rowLine = lineOf('demos/vector_grid.cpp', 'const int rowCount');
+  const { page } = await open('vector-grid');
+  await until(page, 'the program ends', (s) => s.ended);
+  assert.match(await page.locator('#status').textContent(), /^exit status: 0, on its built-in data$/);
+  await stepThrough(page);
+  assert.doesNotMatch(await page.locator('#step-note').textContent(), /data typed here/);
+  await page.fill('#step-input', '2 3');
+  await page.click('#step-run');
+  await page.waitForFunction(() => document.getElementById('step-note').textContent
+    .includes('These are the steps of the data typed here; the terminal runs the program on its own, built-in data.'));
+  const steps = await page.evaluate(() => window.steps());
+  assert.match(await explainedAt(page, stepOnLine(steps, rowLine)),
+    /const int rowCount = 3; \(this run gives rowCount 2 in its place\)/);
+  await page.close();
+  const walk = await open('string-walk');
+  const walked = await stepThrough(walk.page, 'Zoë');
+  assert.match(await explainedAt(walk.page, stepOnLine(walked, lineOf('demos/string_walk.cpp', 'const std::string text'))),
+    /\(this run gives text "Zoë" in its place\)/);
+  await walk.page.close();
+});
+
 test('input that the program refuses gives no steps, and the view says why', async () => {
   const { page } = await open('rem-dups');
   await stepThrough(page);
