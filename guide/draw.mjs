@@ -402,14 +402,14 @@ function logChart(counts) {
     const [x2, yFloor] = at(n + 0.4, digits - 1);
     svg.rect(x1, yDigits, x2 - x1, yFloor - yDigits, GREEN_FILL, MUTED, 1.0);
     const [x, y] = at(n, log10);
-    svg.circle(x, y, 4, BLUE, BLUE);
+    svg.circle(x, y, 4, INK, INK);
   }
   const [n, log10, digits] = counts[counts.length - 1];
   const [x, y] = at(n, log10);
   svg.text(x - 12, y - 16, `log10 ${n}! = ${log10.toFixed(2)}, so ${n}! has ${digits} digits`, 15,
     'end');
   const key = top + height + 78;
-  svg.circle(32, key - 5, 4, BLUE, BLUE);
+  svg.circle(32, key - 5, 4, INK, INK);
   svg.text(44, key, 'log10 n!, the sum of log10 2 … log10 n', 15);
   svg.rect(360, key - 14, 18, 18, GREEN_FILL, MUTED, 1.0, 3);
   svg.text(386, key, 'from digits − 1 to digits', 15);

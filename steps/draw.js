@@ -5,9 +5,11 @@
 // hold.
 'use strict';
 
+// Each fill has a contrast of 3:1 or more with the white around the cells, so that a part of
+// the picture is seen as such (WCAG 1.4.11), and of 4.5:1 or more with the dark text on it.
 const DRAW_COLOURS = {
-  kept: '#c6efd2', read: '#d6e8ff', passed: '#ffd8d3', out: '#eef1f4', probe: '#ffe2b3',
-  saved: '#ffe2b3', plain: '#ffffff',
+  kept: '#3aa557', read: '#4a92e8', passed: '#e66d5c', out: '#8a939d', probe: '#cc7f1a',
+  saved: '#cc7f1a', plain: '#ffffff',
 };
 const DRAW_WORDS = {
   kept: 'kept', read: 'read at this step', passed: 'already read', out: 'ruled out',

@@ -8,8 +8,27 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { drawStep, drawDescription, drawRoles } =
+const { drawStep, drawDescription, drawRoles, DRAW_COLOURS } =
   createRequire(import.meta.url)(join(here, '..', '..', 'steps', 'draw.js'));
+
+// WCAG's contrast of two colours #rrggbb.
+function contrast(a, b) {
+  const luminance = (hex) => {
+    const [r, g, b] = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16) / 255)
+      .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (high + 0.05) / (low + 0.05);
+}
+
+test('each fill that marks a part stands out from the white by 3:1, and carries text at 4.5:1', () => {
+  for (const [role, fill] of Object.entries(DRAW_COLOURS)) {
+    if (role === 'plain') continue;
+    assert.ok(contrast(fill, '#ffffff') >= 3, `${role} ${fill}: ${contrast(fill, '#ffffff')}`);
+    assert.ok(contrast(fill, '#1f2328') >= 4.5, `${role} ${fill} under the text`);
+  }
+});
 
 // The texts of the SVG's text elements, in order.
 function texts(svg) {
