@@ -186,6 +186,8 @@ function explain(step, before) {
 function clearStep() {
   byId('step-picture').innerHTML = '';
   byId('step-picture').hidden = true;
+  byId('step-legend').textContent = '';
+  byId('step-legend').hidden = true;
   byId('step-variables').tBodies[0].textContent = '';
   byId('step-explain').textContent = '';
   byId('step-position').textContent = '';
@@ -211,6 +213,7 @@ function showStep() {
   const described = drawDescription(shown.program, step);
   picture.setAttribute('aria-label', described || 'No cells at this step');
   picture.hidden = picture.innerHTML === '';
+  showLegend(step);
   const body = byId('step-variables').tBodies[0];
   body.textContent = '';
   for (const [name, value] of Object.entries(step.recorded ?? step.variables)) {
@@ -220,6 +223,32 @@ function showStep() {
   }
   byId('step-explain').textContent = explain(step, gap ? null : before);
   highlightLine(step.line);
+}
+
+// The legend of the picture on show: each colour in it and what it means, and the names under
+// the cells.
+function showLegend(step) {
+  const legend = byId('step-legend');
+  legend.textContent = '';
+  const { roles, marks, aside } = drawRoles(shown.program, step);
+  const used = new Set([...roles, ...aside.map((held) => held.role)]);
+  for (const role of Object.keys(DRAW_COLOURS)) {
+    if (role === 'plain' || !used.has(role)) continue;
+    const item = document.createElement('li');
+    const swatch = document.createElement('span');
+    swatch.className = 'swatch';
+    swatch.style.background = DRAW_COLOURS[role];
+    item.append(swatch, DRAW_WORDS[role]);
+    legend.appendChild(item);
+  }
+  const names = [...new Set(marks.map(([name]) => name))];
+  if (names.length > 0) {
+    const item = document.createElement('li');
+    item.textContent = `the names under the cells: the positions that ${names.join(' and ')} ` +
+      (names.length > 1 ? 'hold' : 'holds');
+    legend.appendChild(item);
+  }
+  legend.hidden = legend.childElementCount === 0 || byId('step-picture').hidden;
 }
 
 function goTo(at) {

@@ -829,6 +829,15 @@ test('every explanation is true: of arrays of over 1,000 cells, of bytes, and of
     assert.doesNotMatch(midway, /dropped/);
     await page.close();
   }
+  // The legend names each colour of the picture on show, and the names under its cells.
+  {
+    const { page } = await open('rem-dups');
+    const steps = await stepThrough(page, '6 1 1 2 3 3 3\n');
+    await explainedAt(page, stepOnLine(steps, remDupsIf, stepOnLine(steps, remDupsIf, stepOnLine(steps, remDupsIf))));
+    assert.deepEqual(await page.locator('#step-legend li').allTextContents(), ['kept',
+      'read at this step', 'already read', 'the names under the cells: the positions that i and kept hold']);
+    await page.close();
+  }
   // Bytes: héllo's é is the two bytes C3 A9, which the program walks one at a time.
   const { page } = await open('string-walk');
   const steps = await stepThrough(page, 'héllo');
