@@ -66,9 +66,27 @@ function setStepStatus(text) {
   byId('step-status').textContent = text;
 }
 
+// The step that the next run opens at, counted from 1, as a link asks.
+let linkedStep = 1;
+function stepAtFromLink(step) {
+  linkedStep = step;
+}
+
+// The address of the view on show: the program, the text its steps were run on and the step,
+// so that copying the address, or loading it again, brings back the same view.
+function addressOfStep() {
+  const query = new URLSearchParams();
+  if (shown) {
+    query.set('input', shown.text);
+    query.set('step', String(stepAt + 1));
+  }
+  const search = query.toString();
+  return location.pathname + (search ? '?' + search : '') + location.hash;
+}
+
 // Runs the step build of PROGRAM on INPUT (bytes), with main's variables GIVEN, and shows the
 // steps.
-function stepThrough(program, input, given = {}) {
+function stepThrough(program, input, given = {}, text = '') {
   // Whether this run is on other data than the program's own, which the terminal runs.
   const ownData = builtInData === null || (new TextDecoder().decode(input) === builtInData.input &&
     JSON.stringify(given) === JSON.stringify(builtInData.given));
@@ -81,8 +99,9 @@ function stepThrough(program, input, given = {}) {
     byId('step-stop').hidden = true;
     const steps = recorded.steps.map(drawRecordedStep);
     const sortedness = SORTED_INPUT.has(program) ? drawSortedness(steps) : { sorted: true };
-    shown = { program, total: recorded.total, steps, sorted: sortedness.sorted, given };
-    stepAt = 0;
+    shown = { program, total: recorded.total, steps, sorted: sortedness.sorted, given, text };
+    stepAt = Math.max(0, Math.min(steps.length - 1, linkedStep - 1));
+    linkedStep = 1;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
     // The program's own line, where it refused the input.
     const said = (recorded.err || '').trim();
@@ -223,6 +242,7 @@ function showStep() {
   }
   byId('step-explain').textContent = explain(step, gap ? null : before);
   highlightLine(step.line);
+  history.replaceState(null, '', addressOfStep());
 }
 
 // The legend of the picture on show: each colour in it and what it means, and the names under
@@ -354,7 +374,7 @@ function setUpSteps(currentProgram, lastRunInput) {
       setStepStatus('The input is over 32 MiB; the view steps through a smaller one.');
       return;
     }
-    stepThrough(program, input, given);
+    stepThrough(program, input, given, byId('step-input').value);
   };
   byId('step-from-run').onclick = () => {
     const input = lastRunInput();
@@ -371,6 +391,12 @@ function setUpSteps(currentProgram, lastRunInput) {
   byId('step-next').onclick = () => goTo(stepAt + 1);
   byId('step-last').onclick = () => goTo(shown ? shown.steps.length - 1 : 0);
   byId('step-play').onclick = play;
+  byId('step-copy-link').onclick = () => {
+    const link = new URL(addressOfStep(), location.href).href;
+    navigator.clipboard.writeText(link).then(() => setStepStatus('The link to this step is ' +
+      'copied.'), () => setStepStatus('The link could not be copied; it is the address of ' +
+      'this page: ' + link));
+  };
   byId('step-slider').oninput = (event) => {
     pause();
     goTo(Number(event.target.value));

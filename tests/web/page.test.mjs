@@ -565,7 +565,7 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
     'max-even-odd', 'name-echo', 'rem-dups']);
   await guide.locator('a.try[href*="input=3%201%202%201#rem-dups"]').click();
   await guide.waitForFunction(() => window.runState && window.runState() && window.runState().ended);
-  assert.equal(new URL(guide.url()).search, '', 'the input is not typed again on a reload');
+  assert.equal(new URL(guide.url()).searchParams.get('input'), '3 1 2 1', 'the address keeps the input');
   assert.equal(text((await state(guide)).out), '31 2 1 ');
   await guide.waitForFunction(() => window.steps().length > 0);
   const steps = await guide.evaluate(() => window.steps());
@@ -875,6 +875,54 @@ test('the terminal and the step view each say which data they ran', async () => 
   assert.match(await explainedAt(walk.page, stepOnLine(walked, lineOf('demos/string_walk.cpp', 'const std::string text'))),
     /\(this run gives text "Zoë" in its place\)/);
   await walk.page.close();
+});
+
+test('the address carries the program, the input and the step, and brings the view back', async () => {
+  const context = await browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const page = await context.newPage();
+  const input = '7 10 20 20 30 30 30 30\n';
+  await page.goto(`${address}?input=${encodeURIComponent(input)}&step=5#rem-dups`);
+  await page.waitForFunction(() => window.steps && window.steps().length > 0);
+  const position = () => page.locator('#step-position').textContent();
+  const total = (await page.evaluate(() => window.steps())).length;
+  assert.equal(await position(), `Step 5 of ${total}`);
+  await page.click('#step-next');
+  const url = new URL(page.url());
+  assert.equal(url.searchParams.get('input'), input);
+  assert.equal(url.searchParams.get('step'), '6');
+  assert.equal(url.hash, '#rem-dups');
+  await page.click('#step-copy-link');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), page.url());
+  const steps = await page.evaluate(() => window.steps());
+  await page.reload();
+  await page.waitForFunction(() => window.steps && window.steps().length > 0);
+  assert.equal(await position(), `Step 6 of ${total}`);
+  assert.deepEqual(await page.evaluate(() => window.steps()), steps);
+  assert.equal(text((await until(page, 'the program ends', (s) => s.ended)).out), text(native('rem-dups', input).out));
+  // Another program: its address carries nothing of the one before.
+  await page.evaluate(() => { location.hash = 'name-echo'; });
+  await until(page, 'name-echo runs', (s) => s.program === 'name-echo');
+  assert.equal(new URL(page.url()).search, '');
+  await context.close();
+});
+
+test('a link never starts a long run by itself', async () => {
+  const page = await browser.newPage();
+  const input = `700 ${Array(700).fill('2147483647').join(' ')}`;
+  await page.goto(`${address}?input=${encodeURIComponent(input)}#factorial-digits`);
+  await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState() &&
+    window.runState().waiting);
+  await page.waitForFunction(() => document.getElementById('step-status').textContent !== '');
+  assert.match(await page.locator('#step-status').textContent(),
+    /^This link's input asks for 1,503,238,552,900 factors, a run that takes long, so it is not run until asked/);
+  assert.equal(await page.locator('#step-input').inputValue(), input);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const waiting = await state(page);
+  assert.equal(waiting.waiting, true, 'nothing was typed');
+  assert.deepEqual(await page.evaluate(() => window.steps()), []);
+  assert.equal(page.workers().length, 1, 'only the terminal\'s worker, waiting');
+  await page.close();
 });
 
 test('input that the program refuses gives no steps, and the view says why', async () => {
