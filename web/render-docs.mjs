@@ -5,10 +5,11 @@
 // another of the documents given leads to its HTML, and a link to anything else that is not on
 // the page is shown as its text alone, so that no link of the page leads nowhere. Pictures keep
 // their paths, which the page's folder holds as the project does. In a list that follows a
-// paragraph starting "Inputs to try" or "Arrays to try", each item that starts with an input in
-// backticks gets a link that opens the page with that input (index.html?input=...#PROGRAM, for
-// the program whose section it is in, three folders up, as the docs lie in b/ID/docs/ of the
-// page's folder), where it is typed into the terminal and stepped through.
+// paragraph starting "Inputs to try", "Arrays to try" or "Data to try", each item that starts
+// with an input in backticks gets a link that opens the page with that input
+// (index.html?input=...#PROGRAM, for the program whose section it is in, three folders up, as the
+// docs lie in b/ID/docs/ of the page's folder), where it is typed into the terminal and stepped
+// through.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, join } from 'node:path';
@@ -59,6 +60,24 @@ markdown.core.ruler.push('page_links', (state) => {
   }
 });
 
+// The terms that a "Words" section defines, each a list item that starts with the term in bold:
+// the item gets the id word-TERM (lower case, blanks as hyphens, only letters, digits, _ and -),
+// which the guide's text links to where the term first appears.
+markdown.core.ruler.push('word_ids', (state) => {
+  let words = false;
+  for (let i = 0; i < state.tokens.length; i += 1) {
+    const token = state.tokens[i];
+    if (token.type === 'heading_open') words = state.tokens[i + 1].content.trim() === 'Words';
+    if (!words || token.type !== 'list_item_open') continue;
+    const inline = state.tokens[i + 2];
+    if (inline?.type !== 'inline') continue;
+    const parts = inline.children.filter((child) => !(child.type === 'text' && child.content === ''));
+    if (parts[0]?.type !== 'strong_open') continue;
+    const term = parts[1].content;
+    token.attrSet('id', 'word-' + term.toLowerCase().replace(/ +/g, '-').replace(/[^a-z0-9_-]/g, ''));
+  }
+});
+
 // A link to the page with INPUT for PROGRAM, as the three tokens that markdown-it renders.
 function tryLink(state, program, input) {
   const open = new state.Token('link_open', 'a', 1);
@@ -82,7 +101,7 @@ markdown.core.ruler.push('inputs_to_try', (state) => {
       program = state.tokens[i + 1].content.trim();
     } else if (token.type === 'inline' && state.tokens[i - 1].type === 'paragraph_open' &&
         depth === 0) {
-      trying = /^\*\*(Inputs|Arrays) to try\*\*/.test(token.content);
+      trying = /^\*\*(Inputs|Arrays|Data) to try\*\*/.test(token.content);
     } else if (token.type === 'bullet_list_open') {
       depth += 1;
     } else if (token.type === 'bullet_list_close') {

@@ -552,6 +552,13 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
   const guide = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   const build = JSON.parse(readFileSync(join(WEB_DIR, 'build.json'), 'utf8')).id;
   await guide.goto(`${address}b/${build}/docs/techniques.html#rem-dups`);
+  // Each word the guide defines is linked to its definition where it first appears.
+  const words = await guide.locator('li[id^="word-"]').evaluateAll((items) => items.map((li) => li.id));
+  for (const word of ['invariant', 'values0kept', 'on', 'ulp', 'compensation', 'stirling',
+    'double-double', 'int_max', 'in-place', 'parity', 'amortised', 'iterator']) {
+    assert.ok(words.includes(`word-${word}`), `no definition of ${word}: ${words}`);
+    assert.equal(await guide.locator(`a[href="#word-${word}"]`).count(), 1, `one link to ${word}`);
+  }
   // The guide's links to the documents beside it stay links, and lead to them.
   for (const document of ['benchmarks.html', 'factorial-verify.html']) {
     const links = await guide.locator(`a[href^="${document}"]`).evaluateAll((all) => all.map((a) => a.href));
@@ -562,7 +569,7 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
   assert.ok(tries.length >= 20, `${tries.length} inputs to try`);
   const byProgram = new Set(tries.map((href) => new URL(href).hash.slice(1)));
   assert.deepEqual([...byProgram].sort(), ['factorial-digits', 'last-occur', 'left-rotate',
-    'max-even-odd', 'name-echo', 'rem-dups']);
+    'max-even-odd', 'name-echo', 'rem-dups', 'string-walk', 'vector-grid']);
   await guide.locator('a.try[href*="input=3%201%202%201#rem-dups"]').click();
   await guide.waitForFunction(() => window.runState && window.runState() && window.runState().ended);
   assert.equal(new URL(guide.url()).searchParams.get('input'), '3 1 2 1', 'the address keeps the input');
@@ -577,6 +584,15 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
   assert.deepEqual((await guide.evaluate(() => window.steps())).at(-1).array, [2, 1]);
   assert.equal(text((await until(guide, 'the program ends', (s) => s.ended)).out),
     '45 56 43 67 90 12 24 23 ', 'the program keeps its own array');
+  // The data of a program that reads none: stepped through, as the terminal runs its own.
+  await guide.goto(`${address}b/${build}/docs/techniques.html#string-walk`);
+  await guide.locator('a.try[href*="input=h%C3%A9llo#string-walk"]').click();
+  await guide.waitForFunction(() => window.steps && window.steps().length > 0);
+  assert.equal((await guide.evaluate(() => window.steps())).at(-1).array, 'héllo');
+  await guide.goBack();
+  await guide.locator('a.try[href*="input=0%205#vector-grid"]').click();
+  await guide.waitForFunction(() => window.steps && window.steps().length > 0);
+  assert.deepEqual((await guide.evaluate(() => window.steps())).at(-1).array, []);
   // A link is anyone's to make: a long input is cut short.
   await guide.goto(`${address}?input=${'7'.repeat(12000)}#name-echo`);
   await guide.waitForFunction(() => window.runState && window.runState() && window.runState().ended);
