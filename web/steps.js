@@ -207,6 +207,8 @@ function clearStep() {
   byId('step-picture').hidden = true;
   byId('step-legend').textContent = '';
   byId('step-legend').hidden = true;
+  byId('step-excerpt').textContent = '';
+  byId('step-excerpt').hidden = true;
   byId('step-variables').tBodies[0].textContent = '';
   byId('step-explain').textContent = '';
   byId('step-position').textContent = '';
@@ -241,8 +243,33 @@ function showStep() {
     row.insertCell().textContent = shownValue(value);
   }
   byId('step-explain').textContent = explain(step, gap ? null : before);
+  showExcerpt(step.line);
   highlightLine(step.line);
   history.replaceState(null, '', addressOfStep());
+}
+
+// The lines of the source around LINE, the one about to run, marked, in the step view itself,
+// so that the line is in sight with the state and the controls on any screen.
+const EXCERPT_AROUND = 2;
+function showExcerpt(line) {
+  const excerpt = byId('step-excerpt');
+  excerpt.textContent = '';
+  if (sourceLines.length === 0) {
+    excerpt.hidden = true;
+    return;
+  }
+  const first = Math.max(1, line - EXCERPT_AROUND);
+  const last = Math.min(sourceLines.length, line + EXCERPT_AROUND);
+  const width = String(last).length;
+  for (let at = first; at <= last; at += 1) {
+    const row = document.createElement('span');
+    // The lines two away are left out on a phone's narrow screen (see style.css).
+    row.className = at === line ? 'line current' : Math.abs(at - line) > 1 ? 'line far' : 'line';
+    if (at === line) row.setAttribute('aria-current', 'step');
+    row.textContent = `${String(at).padStart(width)}  ${sourceLines[at - 1]}\n`;
+    excerpt.appendChild(row);
+  }
+  excerpt.hidden = false;
 }
 
 // The legend of the picture on show: each colour in it and what it means, and the names under

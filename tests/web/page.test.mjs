@@ -1110,6 +1110,37 @@ test('the source opens at the operation, and what the program writes is in the l
   await page.close();
 });
 
+// On a laptop's screen and on a phone's, once the step view is in sight, the line about to run,
+// the state and the controls are on the screen together, step after step, with no scrolling;
+// on the wider screens the source beside it shows the line marked too.
+test('the marked line, the state and the controls are on one screen, step after step', async () => {
+  for (const [width, height, phone] of [[1280, 720, false], [1366, 768, false], [390, 844, true]]) {
+    const page = await browser.newPage({ viewport: { width, height }, isMobile: phone, hasTouch: phone });
+    await page.goto(`${address}?run=layout#rem-dups`);
+    await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    await stepThrough(page);
+    await page.evaluate(() => document.getElementById('step-first').scrollIntoView({ block: 'start' }));
+    const scrolled = await page.evaluate(() => window.scrollY);
+    for (let step = 0; step < 8; step += 1) {
+      const outside = await page.evaluate((wide) => {
+        const parts = ['#step-excerpt .current', '#step-explain', '#step-picture', '#step-variables',
+          '#step-first', '#step-next', '#step-slider', ...(wide ? ['#current-line'] : [])];
+        return parts.filter((part) => {
+          const box = document.querySelector(part).getBoundingClientRect();
+          // A pixel's rounding either way is still on the screen.
+          return box.height === 0 || box.top < -1 || box.bottom > window.innerHeight + 1 ||
+            box.left < -1 || box.right > window.innerWidth + 1;
+        });
+      }, !phone);
+      assert.deepEqual(outside, [], `${width} × ${height}, step ${step + 1}`);
+      await page.click('#step-next');
+    }
+    assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'the page did not scroll');
+    await page.close();
+  }
+});
+
 test('on a phone the guide fits the screen', async () => {
   const page = await browser.newPage({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
   const build = JSON.parse(readFileSync(join(WEB_DIR, 'build.json'), 'utf8')).id;
