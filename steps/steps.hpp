@@ -157,11 +157,12 @@ inline int given(const char *name, int own) {
     return text != nullptr ? std::atoi(text) : own;
 }
 
-// A variable's value as JSON; a string up to its first NUL, as a buffer that a read fills holds
-// a NUL after what it read.
+// A variable's value as JSON; a string without the NULs at its end, as a buffer that a read
+// fills is NULs beyond what was read: what it holds, a NUL that was read among it, in a few bytes
+// rather than the buffer's whole size at every step.
 template <class T> std::string held(const T &value) {
     if constexpr (std::is_same_v<T, std::string>) {
-        return json(std::string(value.c_str()));
+        return json(value.substr(0, value.find_last_not_of('\0') + 1));
     } else {
         return json(value);
     }

@@ -294,8 +294,8 @@ void setGiven(const char *name, const char *value) {
 } // namespace
 
 // What the page and the pictures read: strings are their bytes, with JSON's escapes for a quote,
-// a backslash and the control bytes; a buffer's string ends at its first NUL; a char is a
-// character, a bool true or false, and a double holds its every bit.
+// a backslash and the control bytes; a buffer's string leaves out the NULs at its end; a char is
+// a character, a bool true or false, and a double holds its every bit.
 TEST(StepsRecorder, WritesEachValueAsJson) {
     const std::string tab = "Ada\tLovelace";
     const std::string withNul("Ada\0Lovelace", 12);
@@ -306,7 +306,7 @@ TEST(StepsRecorder, WritesEachValueAsJson) {
         {"a backslash", steps::held(std::string("C:\\new")), "\"C:\\\\new\""},
         {"a newline and DEL", steps::held(std::string("a\nb\x7f")), "\"a\\u000ab\\u007f\""},
         {"a byte of UTF-8", steps::held(std::string("\xc3\xa9")), "\"\\u00c3\\u00a9\""},
-        {"a string with a NUL", steps::held(withNul), "\"Ada\""},
+        {"a string with a NUL", steps::held(withNul), "\"Ada\\u0000Lovelace\""},
         {"a buffer after a short read", steps::held(buffer), "\"Ada\""},
         {"true", steps::held(true), "true"},
         {"false", steps::held(false), "false"},

@@ -237,10 +237,14 @@ function showStep() {
   showLegend(step);
   const body = byId('step-variables').tBodies[0];
   body.textContent = '';
-  for (const [name, value] of Object.entries(step.recorded ?? step.variables)) {
+  const recorded = step.recorded ?? step.variables;
+  for (const [name, value] of Object.entries(recorded)) {
     const row = body.insertRow();
     row.insertCell().textContent = name;
-    row.insertCell().textContent = shownValue(value);
+    // name-echo's piece is a buffer, of which the line read is its first `length` bytes.
+    const held = shown.program === 'name-echo' && name === 'piece' &&
+      Number.isInteger(recorded.length) ? value.slice(0, Math.max(0, recorded.length)) : value;
+    row.insertCell().textContent = shownValue(held);
   }
   byId('step-explain').textContent = explain(step, gap ? null : before);
   showExcerpt(step.line);

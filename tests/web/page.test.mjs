@@ -854,6 +854,19 @@ test('every explanation is true: of arrays of over 1,000 cells, of bytes, and of
       'read at this step', 'already read', 'the names under the cells: the positions that i and kept hold']);
     await page.close();
   }
+  // name-echo's buffer as the line read: its first `length` bytes, a NUL among them.
+  {
+    const { page } = await open('name-echo');
+    const steps = await stepThrough(page, 'Ada\0Lovelace\n');
+    const written = steps.findIndex((step) => step.variables.length === 12 &&
+      step.line === lineOf('demos/name_echo.cpp', 'std::cout.write(piece.data(), length);'));
+    assert.ok(written >= 0);
+    await explainedAt(page, written);
+    const piece = await page.evaluate(() => [...document.querySelectorAll('#step-variables tbody tr')]
+      .find((row) => row.cells[0].textContent === 'piece').cells[1].textContent);
+    assert.equal(piece, '"Ada\\x00Lovelace"');
+    await page.close();
+  }
   // Bytes: héllo's é is the two bytes C3 A9, which the program walks one at a time.
   const { page } = await open('string-walk');
   const steps = await stepThrough(page, 'héllo');
