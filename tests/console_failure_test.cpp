@@ -573,10 +573,13 @@ const NormalRun everyProgram[] = {
     {"string-walk", "", "quorvelantics"},
 };
 
-// The program's build for node, from CONSOLE_TEST_PROGRAMS.
+// The program's build for node, from CONSOLE_TEST_PROGRAMS, which the test sees set.
 std::string nodeBuildOf(const std::string &program) {
-    std::string path = std::getenv("CONSOLE_TEST_PROGRAMS");
-    path.replace(path.find('%'), 1, program);
+    const char *pattern = std::getenv("CONSOLE_TEST_PROGRAMS");
+    std::string path = pattern != nullptr ? pattern : "";
+    if (const std::size_t at = path.find('%'); at != std::string::npos) {
+        path.replace(at, 1, program);
+    }
     return path;
 }
 

@@ -271,7 +271,7 @@ std::string cellsOf(int count) {
     }
     steps::step("test", 1);
     steps::cells(values.data(), count);
-    const std::string state = steps::recorder.kept.back().state;
+    std::string state = steps::recorder.kept.back().state;
     takeSteps();
     return state;
 }
