@@ -34,11 +34,18 @@ inline long long number(const char *name, long long fallback) {
 
 std::string json(const std::string &text);
 
+// The tail holds at most this many steps, the last ones of those from STEPS_TAIL_FROM on: as many
+// as the step view keeps of a run, however early the tail is asked to start.
+constexpr std::size_t tailLimit = 400;
+
 struct Recorder {
     long long head = number("STEPS_HEAD", 300);         // the first steps that are kept
     long long tailFrom = number("STEPS_TAIL_FROM", -1); // and each one from here, when >= 0
     long long total = 0;
-    std::vector<Step> kept;
+    std::vector<Step> kept;  // the head, then the tail once it has begun
+    std::size_t tailAt = 0;  // where the tail starts in kept
+    std::size_t oldest = 0;  // the oldest step of a full tail, which the next one replaces
+    Step *current = nullptr; // the step being recorded
 
     Recorder() = default;
     Recorder(const Recorder &) = delete;
@@ -54,10 +61,14 @@ struct Recorder {
         if (out == nullptr) {
             return;
         }
+        // A full tail is a ring, written from its oldest step, which is where the tail begins.
+        const std::size_t tailSize = kept.size() - tailAt;
+        const long long shownFrom = tailSize == tailLimit ? kept[tailAt + oldest].index : tailFrom;
         std::fprintf(out, "{\"total\":%lld,\"head\":%lld,\"tailFrom\":%lld,\"steps\":[", total,
-                     head, tailFrom);
+                     head, shownFrom);
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            const Step &step = kept[i];
+            const Step &step =
+                i < tailAt ? kept[i] : kept[tailAt + (i - tailAt + oldest) % tailSize];
             std::fprintf(out, "%s{\"index\":%lld,\"function\":%s,\"line\":%d,\"variables\":{",
                          i == 0 ? "" : ",", step.index, json(step.function).c_str(), step.line);
             for (std::size_t v = 0; v < step.variables.size(); ++v) {
@@ -77,14 +88,26 @@ inline Recorder recorder;
 // Starts the record of a step and says whether it is kept; every step is counted.
 inline bool step(const char *function, int line) {
     const long long index = recorder.total++;
-    const bool kept =
-        index < recorder.head || (recorder.tailFrom >= 0 && index >= recorder.tailFrom);
+    const bool inHead = index < recorder.head;
+    const bool kept = inHead || (recorder.tailFrom >= 0 && index >= recorder.tailFrom);
     if (kept) {
         Step next;
         next.index = index;
         next.function = function;
         next.line = line;
-        recorder.kept.push_back(std::move(next));
+        std::vector<Step> &steps = recorder.kept;
+        if (inHead) {
+            recorder.tailAt = steps.size() + 1;
+        }
+        if (!inHead && steps.size() - recorder.tailAt == tailLimit) {
+            Step &replaced = steps[recorder.tailAt + recorder.oldest];
+            recorder.oldest = (recorder.oldest + 1) % tailLimit;
+            replaced = std::move(next);
+            recorder.current = &replaced;
+        } else {
+            steps.push_back(std::move(next));
+            recorder.current = &steps.back();
+        }
     }
     return kept;
 }
@@ -169,7 +192,7 @@ template <class T> std::string held(const T &value) {
 }
 
 template <class T> void value(const char *name, const T &variable) {
-    recorder.kept.back().variables.emplace_back(name, held(variable));
+    recorder.current->variables.emplace_back(name, held(variable));
 }
 
 inline void cells(const int values[], int count) {
@@ -181,11 +204,11 @@ inline void cells(const int values[], int count) {
         out += std::to_string(values[i]);
     }
     out += ']';
-    recorder.kept.back().state = count > cellLimit ? std::string("null") : std::move(out);
+    recorder.current->state = count > cellLimit ? std::string("null") : std::move(out);
 }
 
 template <class T> void state(const T &variable) {
-    recorder.kept.back().state = held(variable);
+    recorder.current->state = held(variable);
 }
 
 } // namespace steps

@@ -34,6 +34,8 @@ std::vector<steps::Step> takeSteps() {
     std::vector<steps::Step> taken = std::move(steps::recorder.kept);
     steps::recorder.kept.clear();
     steps::recorder.total = 0;
+    steps::recorder.tailAt = 0;
+    steps::recorder.oldest = 0;
     return taken;
 }
 
@@ -271,7 +273,7 @@ std::string cellsOf(int count) {
     }
     steps::step("test", 1);
     steps::cells(values.data(), count);
-    std::string state = steps::recorder.kept.back().state;
+    std::string state = steps::recorder.current->state;
     takeSteps();
     return state;
 }
@@ -347,4 +349,37 @@ TEST(StepsRecorder, GivenValuesReplaceTheProgramsOwn) {
     EXPECT_EQ("own", steps::given("stepsTestNotGiven", "own"));
     EXPECT_EQ(3, steps::given("stepsTestNotGiven", 3));
 #endif
+}
+
+// A tail asked to start early keeps only the last steps, as many as the view shows: a run of
+// millions of steps cannot fill memory through it.
+TEST(StepsRecorder, TheTailKeepsOnlyTheLastSteps) {
+    takeSteps();
+    const long long head = steps::recorder.head;
+    const long long tailFrom = steps::recorder.tailFrom;
+    steps::recorder.head = 3;
+    steps::recorder.tailFrom = 10;
+    constexpr int total = 10000;
+    for (int i = 0; i < total; ++i) {
+        if (steps::step("test", i)) {
+            steps::value("i", i);
+        }
+    }
+    const std::size_t tailAt = steps::recorder.tailAt;
+    const std::size_t oldest = steps::recorder.oldest;
+    std::vector<steps::Step> kept = takeSteps();
+    steps::recorder.head = head;
+    steps::recorder.tailFrom = tailFrom;
+    ASSERT_EQ(3 + steps::tailLimit, kept.size());
+    EXPECT_EQ(3U, tailAt);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(static_cast<long long>(i), kept[i].index);
+    }
+    // The tail, oldest first, is the last tailLimit steps, each with its own value.
+    for (std::size_t i = 0; i < steps::tailLimit; ++i) {
+        const steps::Step &step = kept[tailAt + (i + oldest) % steps::tailLimit];
+        const long long expected = total - static_cast<long long>(steps::tailLimit - i);
+        EXPECT_EQ(expected, step.index);
+        EXPECT_EQ(std::to_string(expected), step.variables.at(0).second);
+    }
 }
