@@ -1,9 +1,9 @@
 // The recorder behind the copies that instrument.py writes: every step of an instrumented
 // function, with the line it is about to run and the values in scope, kept in memory and written
 // as JSON when the program ends. A run of billions of steps keeps only its first steps, and, when
-// asked, those from some index on: a second run with STEPS_TAIL_FROM set to the total less the
-// tail gives the last ones. Values are JSON: numbers as they are held, a character or a string as
-// a string whose characters are its bytes, a vector as an array.
+// asked, the last of those from some index on, 400 at most: a second run with STEPS_TAIL_FROM set
+// to the total less the tail gives the last ones. Values are JSON: numbers as they are held, a
+// character or a string as a string whose characters are its bytes, a vector as an array.
 #pragma once
 
 #include <cstddef>
