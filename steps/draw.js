@@ -34,51 +34,54 @@ function drawBytesText(value) {
   return new TextDecoder().decode(bytes);
 }
 
+// A byte as the programs' diagnostics show one that is not printable ASCII: \x and its hex.
+function drawHex(code) {
+  return '\\x' + code.toString(16).toUpperCase().padStart(2, '0');
+}
+
+// The whole UTF-8 character that starts at AT of a text recorded as bytes, with its length in
+// bytes, or null where no character of more than one byte starts there.
+const drawUtf8 = new TextDecoder('utf-8', { fatal: true });
+function drawCharacterAt(bytes, at) {
+  const lead = bytes.charCodeAt(at) & 0xff;
+  const length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+  if (length === 1 || at + length > bytes.length) return null;
+  try {
+    const piece = Uint8Array.from(bytes.slice(at, at + length), (c) => c.charCodeAt(0) & 0xff);
+    return { character: drawUtf8.decode(piece), length };
+  } catch {
+    return null;
+  }
+}
+
 // The byte at AT of a text recorded as bytes, as the programs' diagnostics show a byte: ASCII
 // as itself, any other byte as \x and its hex value, with the UTF-8 character it is part of.
 function drawByteAt(bytes, at) {
   const code = bytes.charCodeAt(at) & 0xff;
   if (code >= 0x20 && code < 0x7f) return JSON.stringify(bytes[at]);
-  const hex = '\\x' + code.toString(16).toUpperCase().padStart(2, '0');
   let start = at;
   while (start > 0 && at - start < 3 && (bytes.charCodeAt(start) & 0xc0) === 0x80) start -= 1;
-  const lead = bytes.charCodeAt(start) & 0xff;
-  const length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-  if (length > 1 && start + length > at) {
-    const piece = Uint8Array.from(bytes.slice(start, start + length), (c) => c.charCodeAt(0) & 0xff);
-    try {
-      const character = new TextDecoder('utf-8', { fatal: true }).decode(piece);
-      return `${hex}, byte ${at - start + 1} of the ${length} of ${JSON.stringify(character)}`;
-    } catch {
-      // Not a whole character of UTF-8: the byte alone.
-    }
-  }
-  return hex;
+  const whole = drawCharacterAt(bytes, start);
+  return whole && start + whole.length > at ?
+    `${drawHex(code)}, byte ${at - start + 1} of the ${whole.length} of ` +
+    JSON.stringify(whole.character) : drawHex(code);
 }
 
 // A text recorded as bytes, as the view shows it in quotes: each whole UTF-8 character as
 // itself, a quote, a backslash and the usual controls escaped as in C, and any other byte, one
 // that is not part of a character among them, as \x and its hex value.
 function drawShownText(bytes) {
-  const decoder = new TextDecoder('utf-8', { fatal: true });
   const named = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\t': '\\t', '\r': '\\r' };
   let out = '';
   for (let at = 0; at < bytes.length;) {
-    const code = bytes.charCodeAt(at) & 0xff;
-    const length = code >= 0xf0 ? 4 : code >= 0xe0 ? 3 : code >= 0xc0 ? 2 : 1;
-    if (length > 1 && at + length <= bytes.length) {
-      try {
-        out += decoder.decode(Uint8Array.from(bytes.slice(at, at + length),
-          (c) => c.charCodeAt(0) & 0xff));
-        at += length;
-        continue;
-      } catch {
-        // Falls through to the byte alone.
-      }
+    const whole = drawCharacterAt(bytes, at);
+    if (whole) {
+      out += whole.character;
+      at += whole.length;
+      continue;
     }
-    const c = bytes[at];
-    out += named[c] ?? (code >= 0x20 && code < 0x7f ? c :
-      '\\x' + code.toString(16).toUpperCase().padStart(2, '0'));
+    const code = bytes.charCodeAt(at) & 0xff;
+    out += named[bytes[at]] ?? (code >= 0x20 && code < 0x7f ? bytes[at] : drawHex(code));
     at += 1;
   }
   return out;
@@ -167,7 +170,7 @@ function drawRoles(program, step) {
   // A text's cells are its bytes, as the program walks them: a byte of a longer UTF-8 character
   // shows as its hex value.
   const shown = (c) => (typeof c !== 'string' ? c : c.charCodeAt(0) < 0x80 ? c :
-    '\\x' + c.charCodeAt(0).toString(16).toUpperCase());
+    drawHex(c.charCodeAt(0)));
   return { cells: cells.map(shown), roles, marks, aside };
 }
 
@@ -352,6 +355,6 @@ function drawDecision(program, code, step, sorted = true) {
 if (typeof module === 'object') {
   module.exports = {
     drawStep, drawDescription, drawRoles, drawDecision, drawEscape, drawValue, drawRecordedStep,
-    drawByteAt, drawBytesOf, drawShownText, drawSortedness, DRAW_COLOURS, DRAW_WORDS,
+    drawSortedness, DRAW_COLOURS, DRAW_WORDS,
   };
 }

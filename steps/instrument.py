@@ -30,7 +30,6 @@ Debian's python3-clang-14 provides the parser: the source is read as clang reads
 """
 
 import argparse
-import os
 import re
 import sys
 
@@ -79,6 +78,18 @@ def walked_container(declaration, scope):
     return None
 
 
+# The children of a cursor that only name a type, a template or a namespace, not an expression.
+REFERENCES = (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF)
+
+
+def tokens_after_name(declaration):
+    """The tokens of a declaration after the name it declares: "=" and the initializer, say."""
+    tokens = [t.spelling for t in declaration.get_tokens()]
+    if declaration.spelling not in tokens:
+        return []
+    return tokens[tokens.index(declaration.spelling) + 1:]
+
+
 def initialised(declaration):
     """Whether a declaration gives its variable a value: an initializer, or a constructor that
     sets one, as a string's or a vector's does, or a struct's own initializers for its fields."""
@@ -91,13 +102,10 @@ def initialised(declaration):
         if any(m.kind == K.CONSTRUCTOR for m in members):
             return True
         fields = [m for m in members if m.kind == K.FIELD_DECL]
-        if fields and all(any(c.kind not in (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF)
-                              for c in f.get_children()) for f in fields):
+        if fields and all(any(c.kind not in REFERENCES for c in f.get_children())
+                          for f in fields):
             return True
-    tokens = [t.spelling for t in declaration.get_tokens()]
-    if declaration.spelling not in tokens:
-        return False
-    after = tokens[tokens.index(declaration.spelling) + 1:]
+    after = tokens_after_name(declaration)
     return bool(after) and after[0] in ("=", "{", "(")
 
 
@@ -192,11 +200,8 @@ class Instrumenter:
 
     def given(self, declaration):
         """Passes the initializer of a variable that the step view may give through steps::given."""
-        tokens = [t.spelling for t in declaration.get_tokens()]
-        after = tokens[tokens.index(declaration.spelling) + 1:] if declaration.spelling in tokens \
-            else []
-        children = [c for c in declaration.get_children()
-                    if c.kind not in (K.TYPE_REF, K.TEMPLATE_REF, K.NAMESPACE_REF)]
+        after = tokens_after_name(declaration)
+        children = [c for c in declaration.get_children() if c.kind not in REFERENCES]
         if len(after) < 2 or after[0] != "=" or after[1] == "{" or not children:
             raise SystemExit(f"instrument.py: line {declaration.extent.start.line}: --given "
                              f"{declaration.spelling} needs its declaration as "

@@ -6,6 +6,7 @@
 // character or a string as a string whose characters are its bytes, a vector as an array.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -43,9 +44,13 @@ struct Recorder {
     long long tailFrom = number("STEPS_TAIL_FROM", -1); // and each one from here, when >= 0
     long long total = 0;
     std::vector<Step> kept;  // the head, then the tail once it has begun
-    std::size_t tailAt = 0;  // where the tail starts in kept
     std::size_t oldest = 0;  // the oldest step of a full tail, which the next one replaces
     Step *current = nullptr; // the step being recorded
+
+    // Where the tail starts in kept: after every step of the head that there has been.
+    std::size_t tailAt() const {
+        return static_cast<std::size_t>(std::max(0LL, std::min(head, total)));
+    }
 
     Recorder() = default;
     Recorder(const Recorder &) = delete;
@@ -62,6 +67,7 @@ struct Recorder {
             return;
         }
         // A full tail is a ring, written from its oldest step, which is where the tail begins.
+        const std::size_t tailAt = this->tailAt();
         const std::size_t tailSize = kept.size() - tailAt;
         const long long shownFrom = tailSize == tailLimit ? kept[tailAt + oldest].index : tailFrom;
         std::fprintf(out, "{\"total\":%lld,\"head\":%lld,\"tailFrom\":%lld,\"steps\":[", total,
@@ -96,11 +102,8 @@ inline bool step(const char *function, int line) {
         next.function = function;
         next.line = line;
         std::vector<Step> &steps = recorder.kept;
-        if (inHead) {
-            recorder.tailAt = steps.size() + 1;
-        }
-        if (!inHead && steps.size() - recorder.tailAt == tailLimit) {
-            Step &replaced = steps[recorder.tailAt + recorder.oldest];
+        if (!inHead && steps.size() - recorder.tailAt() == tailLimit) {
+            Step &replaced = steps[recorder.tailAt() + recorder.oldest];
             recorder.oldest = (recorder.oldest + 1) % tailLimit;
             replaced = std::move(next);
             recorder.current = &replaced;

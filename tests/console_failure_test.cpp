@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -573,16 +572,6 @@ const NormalRun everyProgram[] = {
     {"string-walk", "", "quorvelantics"},
 };
 
-// The program's build for node, from CONSOLE_TEST_PROGRAMS, which the test sees set.
-std::string nodeBuildOf(const std::string &program) {
-    const char *pattern = std::getenv("CONSOLE_TEST_PROGRAMS");
-    std::string path = pattern != nullptr ? pattern : "";
-    if (const std::size_t at = path.find('%'); at != std::string::npos) {
-        path.replace(at, 1, program);
-    }
-    return path;
-}
-
 std::string whyNotUnderNode() {
     if (!posixOnly.empty()) {
         return posixOnly;
@@ -621,7 +610,7 @@ TEST(StartUpUnderARunner, WithoutTheTrapHandlerTwoGibSuffice) {
     for (const NormalRun &c : everyProgram) {
         SCOPED_TRACE(c.program);
         const ProcessResult result = runProcess(
-            programRunner(), c.input, {"--disable-wasm-trap-handler", nodeBuildOf(c.program)},
+            programRunner(), c.input, {"--disable-wasm-trap-handler", otherBuildOf(c.program)},
             {.addressSpaceKb = 2L << 20});
         EXPECT_EQ(c.out, result.out);
         EXPECT_EQ("", result.err);

@@ -173,8 +173,7 @@ std::string environment(const char *name) {
 // the results back; see tests/web/run-cases.mjs.
 std::vector<ProgramRun> runInOneProcess(const std::string &program,
                                         const std::vector<std::string> &inputs) {
-    std::string build = environment("CONSOLE_TEST_PROGRAMS");
-    build.replace(build.find('%'), 1, program);
+    const std::string build = otherBuildOf(program);
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::string files = testing::TempDir() + "model-" + program + "-" + std::to_string(stamp);
     {

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +137,17 @@ bool programsRunUnderEmulator();
 // Returns the runner's name when one is set, for the tests that must skip under it; otherwise
 // an empty string.
 std::string programRunner();
+
+// The path of PROGRAM's other build, CONSOLE_TEST_PROGRAMS with the program's name for its %.
+inline std::string otherBuildOf(std::string_view program) {
+    const char *pattern = std::getenv("CONSOLE_TEST_PROGRAMS");
+    std::string path = pattern != nullptr ? pattern : "";
+    const std::size_t at = path.find('%');
+    if (at == std::string::npos) {
+        throw std::runtime_error("CONSOLE_TEST_PROGRAMS has no % for the program's name");
+    }
+    return path.replace(at, 1, program);
+}
 
 inline ProcessResult runProcess(const std::string &path, std::string_view input,
                                 const std::vector<std::string> &args = {},

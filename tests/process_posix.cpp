@@ -70,13 +70,7 @@ std::vector<std::string> commandFor(const std::string &path, const std::vector<s
     const std::string pattern = environment("CONSOLE_TEST_PROGRAMS");
     if (!pattern.empty() && isOneOfThePrograms(name)) {
         appendWords(command, environment("CONSOLE_TEST_RUNNER"), ' ');
-        std::string other = pattern;
-        const std::size_t at = other.find('%');
-        if (at == std::string::npos) {
-            throw std::runtime_error("CONSOLE_TEST_PROGRAMS has no % for the program's name");
-        }
-        other.replace(at, 1, name);
-        command.push_back(other);
+        command.push_back(otherBuildOf(name));
     } else {
         // Empty when the programs run on this machine.
         appendWords(command, PROGRAM_EMULATOR, '|');

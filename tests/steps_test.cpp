@@ -34,7 +34,6 @@ std::vector<steps::Step> takeSteps() {
     std::vector<steps::Step> taken = std::move(steps::recorder.kept);
     steps::recorder.kept.clear();
     steps::recorder.total = 0;
-    steps::recorder.tailAt = 0;
     steps::recorder.oldest = 0;
     return taken;
 }
@@ -365,7 +364,7 @@ TEST(StepsRecorder, TheTailKeepsOnlyTheLastSteps) {
             steps::value("i", i);
         }
     }
-    const std::size_t tailAt = steps::recorder.tailAt;
+    const std::size_t tailAt = steps::recorder.tailAt();
     const std::size_t oldest = steps::recorder.oldest;
     std::vector<steps::Step> kept = takeSteps();
     steps::recorder.head = head;

@@ -263,8 +263,9 @@ function start(program) {
   const bytes = new Uint8Array(new SharedArrayBuffer(PIECE));
   const worker = new Worker(BUILD_BASE + 'worker.js');
   run = {
-    program, worker, control, bytes, queue: [], head: 0, line: [], lineStart: null, waiters: [], ended: false, stopped: false,
-    waiting: false, status: null, out: [], err: [], handed: [], handedLength: 0,
+    program, worker, control, bytes, queue: [], head: 0, line: [], lineStart: null, waiters: [],
+    ended: false, stopped: false, waiting: false, status: null, out: [], err: [], handed: [],
+    handedLength: 0,
   };
   const current = run;
   const shown = term;
@@ -329,25 +330,30 @@ function afterC1(data, at) {
   return Math.min(at + (data[at] === '\x8f' ? 2 : 1), data.length);
 }
 
-// Text as typing hands it over, for an input that is not typed: the controls that typing drops,
-// escape sequences and C1 controls among them, are dropped, and each line ends in a newline.
-function typeable(data) {
-  let out = '';
+// The characters of DATA as typing takes them, whole, so that an emoji is never split into
+// halves: escape sequences and C1 controls are dropped with the sequences they start, and a line
+// end (\r, \n or \r\n) is one '\n'.
+function* typedCharacters(data) {
   for (let i = 0; i < data.length;) {
     if (data[i] === '\x1b') {
       i = afterEscape(data, i);
     } else if (isC1(data[i])) {
       i = afterC1(data, i);
     } else {
-      const c = data[i];
-      if (c === '\r' || c === '\n') {
-        out += '\n';
-        i += c === '\r' && data[i + 1] === '\n' ? 2 : 1;
-        continue;
-      }
-      if ((c >= ' ' && c !== '\x7f') || c === '\t') out += c;
-      i += 1;
+      const c = String.fromCodePoint(data.codePointAt(i));
+      i += c.length;
+      if (c === '\r' && data[i] === '\n') i += 1;
+      yield c === '\r' ? '\n' : c;
     }
+  }
+}
+
+// Text as typing hands it over, for an input that is not typed: the text that typing keeps,
+// without the controls it drops or acts on.
+function typeable(data) {
+  let out = '';
+  for (const c of typedCharacters(data)) {
+    if (c === '\n' || c === '\t' || (c >= ' ' && c !== '\x7f')) out += c;
   }
   return out;
 }
@@ -359,21 +365,9 @@ function typed(data) {
     if (text !== '') echo(text);
     text = '';
   };
-  for (let i = 0; i < data.length;) {
-    if (data[i] === '\x1b') {
-      i = afterEscape(data, i);
-      continue;
-    }
-    if (isC1(data[i])) {
-      i = afterC1(data, i);
-      continue;
-    }
-    // Whole characters, so that an emoji is never split into halves.
-    const c = String.fromCodePoint(data.codePointAt(i));
-    i += c.length;
-    if (c === '\r' || c === '\n') {
+  for (const c of typedCharacters(data)) {
+    if (c === '\n') {
       // A pasted line ends in \r, \n or \r\n, each one Enter.
-      if (c === '\r' && data[i] === '\n') i += 1;
       text += '\r\n';
       deliver(run.line.join('') + '\n');
       run.line = [];
@@ -497,28 +491,26 @@ function highlightLine(line) {
 // with, whose files stay beside the new one's, so that it never mixes the two; once it finds
 // that build.json names another build, it says so and offers to load the new one.
 function checkBuild() {
-  if (!BUILD_ID) return Promise.resolve(false);
-  return fetch('build.json', { cache: 'no-store' })
+  if (!BUILD_ID) return;
+  fetch('build.json', { cache: 'no-store' })
     .then((response) => (response.ok ? response.json() : null))
     .then((build) => {
-      const newer = Boolean(build && typeof build.id === 'string' && build.id !== BUILD_ID);
       const notice = document.getElementById('newer-build');
-      if (newer && notice.childElementCount === 0) {
-        const text = document.createElement('p');
-        text.textContent = 'The page has been built again since it was loaded. This tab goes ' +
-          'on running the build it was loaded with. ';
-        const reload = document.createElement('button');
-        reload.type = 'button';
-        reload.id = 'load-newer';
-        reload.textContent = 'Load the new build';
-        reload.onclick = () => location.reload();
-        text.appendChild(reload);
-        notice.appendChild(text);
+      if (!build || typeof build.id !== 'string' || build.id === BUILD_ID ||
+          notice.childElementCount > 0) {
+        return;
       }
-      return newer;
-    }, () => false);
+      const text = document.createElement('p');
+      text.textContent = 'The page has been built again since it was loaded. This tab goes ' +
+        'on running the build it was loaded with. ';
+      const reload = document.createElement('button');
+      reload.type = 'button';
+      reload.textContent = 'Load the new build';
+      reload.onclick = () => location.reload();
+      text.appendChild(reload);
+      notice.appendChild(text);
+    }, () => {});
 }
-window.checkBuild = checkBuild;
 
 // Shared memory needs a cross-origin isolated page. A host that does not send the two headers
 // for it gets them from isolate.js, a service worker that adds them to the page's own files; it
@@ -627,8 +619,9 @@ function tryInput() {
   const input = typeable(query.get('input').slice(0, TRY_LIMIT));
   const step = Number(query.get('step'));
   document.getElementById('step-input').value = input;
-  if (run.program === 'factorial-digits' && factorsAsked(input) > LINK_FACTORS) {
-    setStepStatus(`This link's input asks for ${factorsAsked(input).toLocaleString('en')} ` +
+  const factors = run.program === 'factorial-digits' ? factorsAsked(input) : 0;
+  if (factors > LINK_FACTORS) {
+    setStepStatus(`This link's input asks for ${factors.toLocaleString('en')} ` +
       'factors, a run that takes long, so it is not run until asked: press Step through, or ' +
       'type it into the terminal.');
     return;

@@ -33,7 +33,8 @@ function filesUnder(folder) {
 // The id: a hash of every file's path and bytes, in an order that does not depend on the
 // file system.
 const hash = createHash('sha256');
-for (const file of filesUnder(staging).map((f) => relative(staging, f).split(sep).join('/')).sort()) {
+const names = filesUnder(staging).map((file) => relative(staging, file).split(sep).join('/'));
+for (const file of names.sort()) {
   hash.update(file + '\0');
   hash.update(readFileSync(join(staging, file)));
   hash.update('\0');
@@ -56,7 +57,9 @@ function readId() {
 }
 
 // A page folder of the flat layout from before is cleared once.
-if (existsSync(pageDir) && !existsSync(join(pageDir, 'b'))) rmSync(pageDir, { recursive: true, force: true });
+if (existsSync(pageDir) && !existsSync(join(pageDir, 'b'))) {
+  rmSync(pageDir, { recursive: true, force: true });
+}
 mkdirSync(join(pageDir, 'b'), { recursive: true });
 const before = readId();
 const home = join(pageDir, 'b', id);
@@ -66,10 +69,12 @@ if (existsSync(home)) {
   renameSync(staging, home);
 }
 
-// The page's own references (href="..." and src="..." that are neither anchors nor data) lead
-// into the build's folder; the build's id goes into a meta element that app.js reads.
+// The page's own references (href="..." and src="..." that are neither anchors, nor absolute,
+// nor of a scheme such as data:) lead into the build's folder; the build's id goes into a meta
+// element that app.js reads.
 const index = readFileSync(join(home, 'index.html'), 'utf8')
-  .replace(/\b(href|src)="(?![#/]|data:|[a-z]+:)([^"]*)"/g, (_, name, target) => `${name}="b/${id}/${target}"`)
+  .replace(/\b(href|src)="(?![#/]|[a-z]+:)([^"]*)"/g,
+    (_, name, target) => `${name}="b/${id}/${target}"`)
   .replace('<meta charset="utf-8">', `<meta charset="utf-8">\n<meta name="build" content="${id}">`);
 // build.json last, so that a page that finds the new id there and loads again gets the new page.
 replace(join(pageDir, 'isolate.js'), readFileSync(join(home, 'isolate.js')));
@@ -77,6 +82,8 @@ replace(join(pageDir, 'index.html'), index);
 replace(join(pageDir, 'build.json'), JSON.stringify({ id }) + '\n');
 
 for (const other of readdirSync(join(pageDir, 'b'))) {
-  if (other !== id && other !== before) rmSync(join(pageDir, 'b', other), { recursive: true, force: true });
+  if (other !== id && other !== before) {
+    rmSync(join(pageDir, 'b', other), { recursive: true, force: true });
+  }
 }
 console.log(`page build ${id} in ${pageDir}`);

@@ -71,10 +71,12 @@ markdown.core.ruler.push('word_ids', (state) => {
     if (!words || token.type !== 'list_item_open') continue;
     const inline = state.tokens[i + 2];
     if (inline?.type !== 'inline') continue;
-    const parts = inline.children.filter((child) => !(child.type === 'text' && child.content === ''));
+    const parts = inline.children.filter((child) =>
+      !(child.type === 'text' && child.content === ''));
     if (parts[0]?.type !== 'strong_open') continue;
     const term = parts[1].content;
-    token.attrSet('id', 'word-' + term.toLowerCase().replace(/ +/g, '-').replace(/[^a-z0-9_-]/g, ''));
+    const slug = term.toLowerCase().replace(/ +/g, '-').replace(/[^a-z0-9_-]/g, '');
+    token.attrSet('id', `word-${slug}`);
   }
 });
 

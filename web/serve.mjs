@@ -64,13 +64,15 @@ export const isolationHeaders = {
   'Cross-Origin-Resource-Policy': 'same-origin',
 };
 
+// The headers of an answer in words, an error's.
+const textHeaders = {
+  ...isolationHeaders,
+  'Content-Type': 'text/plain; charset=utf-8',
+  'X-Content-Type-Options': 'nosniff',
+};
+
 function answer(response, status, text, extra = {}) {
-  response.writeHead(status, {
-    ...isolationHeaders,
-    'Content-Type': 'text/plain; charset=utf-8',
-    'X-Content-Type-Options': 'nosniff',
-    ...extra,
-  });
+  response.writeHead(status, { ...textHeaders, ...extra });
   response.end(text + '\n');
 }
 
@@ -143,12 +145,7 @@ function rawAnswer(socket, status, reason, extra = {}) {
   }
   const text = `${reason.toLowerCase()}\n`;
   const headers = {
-    ...isolationHeaders,
-    'Content-Type': 'text/plain; charset=utf-8',
-    'Content-Length': Buffer.byteLength(text),
-    'X-Content-Type-Options': 'nosniff',
-    Connection: 'close',
-    ...extra,
+    ...textHeaders, 'Content-Length': Buffer.byteLength(text), Connection: 'close', ...extra,
   };
   const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('');
   socket.end(`HTTP/1.1 ${status} ${reason}\r\n${lines}\r\n${text}`);

@@ -88,7 +88,7 @@ function addressOfStep() {
 // steps.
 function stepThrough(program, input, given = {}, text = '') {
   // Whether this run is on other data than the program's own, which the terminal runs.
-  const ownData = builtInData === null || (new TextDecoder().decode(input) === builtInData.input &&
+  const ownData = builtInData === null || (decoderOfSteps.decode(input) === builtInData.input &&
     JSON.stringify(given) === JSON.stringify(builtInData.given));
   stopStepping();
   pause();
@@ -182,10 +182,8 @@ function explain(step, before) {
   if (decided) parts.push(decided);
   if (before && before.function === step.function) {
     const changes = [];
-    const now = step.recorded ?? step.variables;
-    const then = before.recorded ?? before.variables;
-    for (const [name, value] of Object.entries(now)) {
-      const old = then[name];
+    for (const [name, value] of Object.entries(step.recorded)) {
+      const old = before.recorded[name];
       if (old === undefined) changes.push(`${name} = ${shownValue(value)}`);
       else if (JSON.stringify(old) !== JSON.stringify(value)) {
         changes.push(`${name}: ${shownValue(old)} → ${shownValue(value)}`);
@@ -222,11 +220,11 @@ function showStep() {
   const step = shown.steps[stepAt];
   const before = stepAt > 0 ? shown.steps[stepAt - 1] : null;
   const gap = before && step.index !== before.index + 1;
+  const position =
+    `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}`;
   byId('step-slider').value = String(stepAt);
-  byId('step-slider').setAttribute('aria-valuetext',
-    `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}`);
-  byId('step-position').textContent =
-    `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}` +
+  byId('step-slider').setAttribute('aria-valuetext', position);
+  byId('step-position').textContent = position +
     (gap ? ` (steps ${(before.index + 2).toLocaleString('en')} to ` +
       `${step.index.toLocaleString('en')} are not shown)` : '');
   const picture = byId('step-picture');
@@ -237,7 +235,7 @@ function showStep() {
   showLegend(step);
   const body = byId('step-variables').tBodies[0];
   body.textContent = '';
-  const recorded = step.recorded ?? step.variables;
+  const recorded = step.recorded;
   for (const [name, value] of Object.entries(recorded)) {
     const row = body.insertRow();
     row.insertCell().textContent = name;
@@ -422,8 +420,9 @@ function setUpSteps(currentProgram, lastRunInput) {
   byId('step-next').onclick = () => goTo(stepAt + 1);
   byId('step-last').onclick = () => goTo(shown ? shown.steps.length - 1 : 0);
   byId('step-play').onclick = play;
+  // The address of the page is the step's, which showStep keeps there.
   byId('step-copy-link').onclick = () => {
-    const link = new URL(addressOfStep(), location.href).href;
+    const link = location.href;
     navigator.clipboard.writeText(link).then(() => setStepStatus('The link to this step is ' +
       'copied.'), () => setStepStatus('The link could not be copied; it is the address of ' +
       'this page: ' + link));

@@ -10,6 +10,7 @@
 // user types, and hand every write to the page as it is made. The tests compare every byte with
 // the native programs, so a change in these internals (FS.registerDevice, FS.makedev,
 // FS.ErrnoError, ERRNO_CODES) shows there first.
+
 // A program that cannot get its memory as it starts under node (for instance under a low
 // `ulimit -v`) ends as the native programs do when memory runs out: with the one line
 // PROG: not enough memory and status 1, not with node's report of the error, which quotes the
@@ -110,7 +111,8 @@ Module['preRun'].push(function () {
   // self.programInput, set up by web/worker.js: `control` is an Int32Array over shared memory,
   // [bytes waiting, end of input, stopped], and `bytes` a Uint8Array over shared memory that
   // holds the bytes waiting. A step run has all its input at once in `whole`, and what it
-  // writes goes nowhere, but for the start of standard error, kept in `err`.
+  // writes goes nowhere, but for the start of standard error, kept in the bytes `err`, the first
+  // `errLength` of them.
   function workerStreams() {
     var input = self.programInput;
     var taken = 0;
@@ -125,9 +127,10 @@ Module['preRun'].push(function () {
         // What the program writes goes nowhere, but for a little of standard error, where it
         // says why it refused the input.
         write: function (stream, buffer, offset, length) {
-          if (stream.fd === 2 && input.err && input.errLength < 4096) {
-            var kept = Math.min(length, 4096 - input.errLength);
-            input.err.push(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, kept).slice());
+          if (stream.fd === 2) {
+            var kept = Math.min(length, input.err.length - input.errLength);
+            input.err.set(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, kept),
+              input.errLength);
             input.errLength += kept;
           }
           return length;

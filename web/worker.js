@@ -12,7 +12,8 @@
 self.onmessage = function (event) {
   var start = event.data;
   var stepping = start.input !== undefined;
-  self.programInput = stepping ? { whole: start.input, err: [], errLength: 0 } :
+  self.programInput = stepping ?
+    { whole: start.input, err: new Uint8Array(4096), errLength: 0 } :
     { control: start.control, bytes: start.bytes };
   var ended = false;
   function end(status) {
@@ -25,13 +26,8 @@ self.onmessage = function (event) {
       } catch (e) {
         message.steps = null;
       }
-      var err = new Uint8Array(self.programInput.errLength);
-      var at = 0;
-      self.programInput.err.forEach(function (piece) {
-        err.set(piece, at);
-        at += piece.length;
-      });
-      message.err = new TextDecoder().decode(err);
+      var input = self.programInput;
+      message.err = new TextDecoder().decode(input.err.subarray(0, input.errLength));
     }
     postMessage(message);
   }

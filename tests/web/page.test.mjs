@@ -601,6 +601,25 @@ test("the guide's inputs to try open the page, typed in and stepped through", as
   await guide.close();
 });
 
+// Shows step AT (counted from 0 among those shown) and returns what the view says of it.
+async function explainedAt(page, at) {
+  await page.locator('#step-slider').fill(String(at));
+  return page.locator('#step-explain').textContent();
+}
+
+// The first step shown on LINE of the source, counted from 0, after step FROM.
+function stepOnLine(steps, line, from = -1) {
+  return steps.findIndex((step, at) => at > from && step.line === line);
+}
+
+// The lines of a source of the project, and the number of the first that starts with CODE.
+function sourceLines(file) {
+  return readFileSync(join(SOURCE_DIR, file), 'utf8').split('\n');
+}
+function lineOf(file, code) {
+  return sourceLines(file).findIndex((text) => text.trim().startsWith(code)) + 1;
+}
+
 // The line that says what a step decides, at the first step on the line that shows each
 // technique, with the values of the guide's examples.
 test('each step says what its line decides', async () => {
@@ -632,14 +651,12 @@ test('each step says what its line decides', async () => {
     const { page } = await open(program);
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
     const shown = await stepThrough(page, input);
-    const lines = readFileSync(join(SOURCE_DIR, file), 'utf8').split('\n');
-    const line = lines.findIndex((text) => text.trim().startsWith(code)) + 1;
-    const at = shown.findIndex((step) => step.line === line);
+    const line = lineOf(file, code);
+    const at = stepOnLine(shown, line);
     assert.ok(at >= 0, `${program}: no step on line ${line}`);
-    await page.locator('#step-slider').fill(String(at));
-    const explained = await page.locator('#step-explain').textContent();
+    const explained = await explainedAt(page, at);
     assert.match(explained, new RegExp(`^Line ${line}, in \\w+: `));
-    assert.ok(explained.includes(`: ${lines[line - 1].trim()} — ${words}`), explained);
+    assert.ok(explained.includes(`: ${sourceLines(file)[line - 1].trim()} — ${words}`), explained);
     await page.close();
   }
 });
@@ -778,25 +795,6 @@ test("the terminal's controls in a link or a paste are dropped, and both views g
   assert.equal(await screen(page), 'Enter your nameAda\nEnter your name is Ada');
   await page.close();
 });
-
-// Shows step AT (counted from 0 among those shown) and returns what the view says of it.
-async function explainedAt(page, at) {
-  await page.$eval('#step-slider', (slider, value) => {
-    slider.value = value;
-    slider.dispatchEvent(new Event('input'));
-  }, String(at));
-  return page.locator('#step-explain').textContent();
-}
-
-// The first step shown on LINE of the source, counted from 0, after step FROM.
-function stepOnLine(steps, line, from = -1) {
-  return steps.findIndex((step, at) => at > from && step.line === line);
-}
-
-function lineOf(file, code) {
-  return readFileSync(join(SOURCE_DIR, file), 'utf8').split('\n')
-    .findIndex((text) => text.trim().startsWith(code)) + 1;
-}
 
 test('every explanation is true: of arrays of over 1,000 cells, of bytes, and of unsorted input', async () => {
   const remDupsIf = lineOf('array_input/rem_dups.cpp', 'if (values[i] != lastKept)');

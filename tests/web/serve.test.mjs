@@ -37,15 +37,20 @@ function startServer(args) {
   return spawn(process.execPath, [SERVER, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-before(async () => {
-  server = startServer([root, '0']);
-  port = await new Promise((resolve, reject) => {
-    server.stdout.on('data', (data) => {
+// The port that a server started by the test says it serves on.
+function portOf(child) {
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (data) => {
       const match = /127\.0\.0\.1:(\d+)\//.exec(data.toString());
       if (match) resolve(Number(match[1]));
     });
-    server.on('exit', () => reject(new Error('the server ended')));
+    child.on('exit', () => reject(new Error('the server ended')));
   });
+}
+
+before(async () => {
+  server = startServer([root, '0']);
+  port = await portOf(server);
 });
 
 after(() => {
@@ -188,13 +193,7 @@ test('with few file descriptors and a thousand held connections, the page is sti
   const limited = spawn('sh', ['-c', 'ulimit -n 300 && exec "$0" "$@"', process.execPath, SERVER, root, '0'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   try {
-    const limitedPort = await new Promise((resolve, reject) => {
-      limited.stdout.on('data', (data) => {
-        const match = /127\.0\.0\.1:(\d+)\//.exec(data.toString());
-        if (match) resolve(Number(match[1]));
-      });
-      limited.on('exit', () => reject(new Error('the server ended')));
-    });
+    const limitedPort = await portOf(limited);
     const held = [];
     for (let i = 0; i < 1000; ++i) {
       const socket = connect(limitedPort, '127.0.0.1');
