@@ -8,8 +8,10 @@
 // step's line decides beside it. The others read the states that guide-trace wrote (TRACE), run
 // the built programs in --programs where a picture shows what a program writes, and read the few
 // constants that such a picture needs from the sources. Nothing a picture shows is typed in
-// here: every value comes from a run. The second form compares every drawn picture with its
-// committed copy, names each one that differs, is missing or is extra, and fails if any does.
+// here: every value comes from a run. Beside the pictures goes alt.json, what each one shows in
+// words, made from the same values: the alt text of the guide's and the page's images. The
+// second form compares every drawn picture and alt.json with its committed copy, names each one
+// that differs, is missing or is extra, and fails if any does.
 //
 // Each picture is dark on a white card, so that it reads the same on a light and a dark page.
 import { spawnSync } from 'node:child_process';
@@ -28,6 +30,8 @@ const {
   DRAW_WORDS,
 } = createRequire(import.meta.url)(join(here, '..', 'steps', 'draw.js'));
 
+// What each picture shows, in words, by its name: the page's alt texts and the guide's.
+const ALT_FILE = 'alt.json';
 const FONT = 'DejaVu Sans, Verdana, Arial, sans-serif';
 const MONO = 'DejaVu Sans Mono, Menlo, Consolas, monospace';
 const INK = '#1f2328';
@@ -45,12 +49,16 @@ function fail(message) {
 }
 
 const f1 = (x) => x.toFixed(1);
+// Words in a list: "a", "a and b", "a, b and c".
+const listed = (words) => (words.length < 2 ? words.join('') :
+  `${words.slice(0, -1).join(', ')} and ${words[words.length - 1]}`);
 const grouped = (n) => n.toLocaleString('en-US');
 
 // An SVG picture on a white card, built from a few primitives.
 class Svg {
+  // ALT is what the picture shows, in words, for the page's alt text: set from the same values.
   constructor(width, height, title) {
-    Object.assign(this, { width, height, title, parts: [] });
+    Object.assign(this, { width, height, title, parts: [], alt: '' });
   }
 
   rect(x, y, w, h, fill, stroke = 'none', width = 1.0, rx = 0, dash = null) {
@@ -169,7 +177,8 @@ function lineOf(lines, code) {
   return at + 1;
 }
 
-// One picture: a title, then a row per chosen step with its label, its drawing and its note.
+// One picture: a title, then a row per chosen step with its label, its drawing and its note; and
+// the same in words.
 function stepPicture(program, title, rows, lines, footer) {
   const top = 64;
   const labelWidth = 120;
@@ -177,6 +186,7 @@ function stepPicture(program, title, rows, lines, footer) {
   let y = top;
   let width = 0;
   const used = new Set();
+  const told = [];
   // What sorted input makes true is told only of a run on sorted input.
   const sorted = ['rem-dups', 'last-occur'].includes(program) ?
     drawSortedness(rows.map((row) => row.step)).sorted : true;
@@ -186,6 +196,7 @@ function stepPicture(program, title, rows, lines, footer) {
     const [w, h] = [Number(size[1]), Number(size[2])];
     const code = (lines[step.line - 1] || '').trim();
     const note = drawDecision(program, code, step, sorted) ?? `next: ${code}`;
+    told.push(`${label}: ${note}`);
     parts.push(`<text x="24" y="${y + 26}" font-family="system-ui, sans-serif" font-size="15" ` +
       `fill="#1f2328">${drawEscape(label)}</text>`);
     parts.push(`<g transform="translate(${labelWidth + 24},${y})" data-step="${step.index}">` +
@@ -215,13 +226,16 @@ function stepPicture(program, title, rows, lines, footer) {
     `fill="#57606a">${drawEscape(footer)}</text>`);
   width = Math.ceil(Math.max(width, footer.length * 6.8 + 48));
   const height = y + 24;
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" ` +
+  const alt = `${title}, a row for each of these steps as the page's step view draws it: ` +
+    `${told.join('; ')}.`;
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" ` +
     `viewBox="0 0 ${width} ${height}" role="img" aria-label="${drawEscape(title)}">` +
     `<title>${drawEscape(title)}</title>` +
     `<rect x="0.5" y="0.5" width="${width - 1}" height="${height - 1}" rx="10" fill="#ffffff" ` +
     `stroke="#d0d7de"/>` +
     `<text x="24" y="36" font-family="system-ui, sans-serif" font-size="20" font-weight="bold" ` +
     `fill="#1f2328">${drawEscape(title)}</text>${parts.join('')}</svg>\n`;
+  return { svg, alt };
 }
 
 // The pictures of a run step by step: for each, the steps on the lines that start with the
@@ -260,7 +274,8 @@ function stepPictures(stepsDir, sourceDir) {
     const seen = new Map();
     const chosen = [];
     for (const step of steps) {
-      if (!labels.has(step.line)) continue;
+      // A test of the loop's condition is on the loop's line too, but is no row of its own.
+      if (!labels.has(step.line) || step.test !== undefined) continue;
       const before = seen.get(step.line) ?? 0;
       seen.set(step.line, before + 1);
       chosen.push({ label: labels.get(step.line)(step, before), step });
@@ -298,6 +313,10 @@ function leftRotateTurns(records, programs) {
   const y = top + row * (turns.length + 1) + 26;
   svg.text(24, y, `${first} goes to the end, then moves one place left per call; after ` +
     `${turns.length} calls the order is ${same ? 'the first one again' : 'new'}.`, 15);
+  svg.alt = `leftRotateby1 called ${turns.length} times in a row on ${values.join(' ')}, one row ` +
+    `per call: after each, ${first} is at position ` +
+    `${turns.map(([, array]) => array.indexOf(first)).join(', then ')}; after ${turns.length} ` +
+    `calls the order is ${same ? 'the first one again' : 'new'}.`;
   return { 'left-rotate-turns.svg': svg };
 }
 
@@ -351,6 +370,13 @@ function maxEvenOdd(records, programs) {
   svg.text(24, y + 22, 'alternates and starts again at 1 where two neighbours match.', 15);
   svg.text(24, y + 50, 'best: the longest run so far, which a break does not lower. ' +
     `Result: ${best}.`, 15);
+  const [from, to] = runs.find(([start, stop]) => stop - start + 1 === best);
+  svg.alt = `max-even-odd on ${values.join(' ')}: the parities, ` +
+    `${values.map((value) => (value % 2 === 0 ? 'even' : 'odd')).join(' ')}, and the runs of ` +
+    `alternating parity, of ${runs.map(([start, stop]) => stop - start + 1).join(', ')}; the ` +
+    `longest, ${values.slice(from, to + 1).join(' ')}, has length ${best}. At each position, ` +
+    `current is ${currents.join(' ')} and best ${steps.map(([, , bestSoFar]) => bestSoFar)
+      .join(' ')}.`;
   return { 'max-even-odd.svg': svg };
 }
 
@@ -413,6 +439,10 @@ function logChart(counts) {
   svg.text(44, key, 'log10 n!, the sum of log10 2 … log10 n', 15);
   svg.rect(360, key - 14, 18, 18, GREEN_FILL, MUTED, 1.0, 3);
   svg.text(386, key, 'from digits − 1 to digits', 15);
+  const [firstN, , firstDigits] = counts[0];
+  svg.alt = `log10 n! for n from ${firstN} to ${n} as the program sums it, and the digit count, ` +
+    `one more than its floor, rising in steps from ${firstDigits} at n = ${firstN} to ${digits} ` +
+    `at n = ${n}, where log10 ${n}! = ${log10.toFixed(2)}.`;
   return svg;
 }
 
@@ -488,6 +518,12 @@ function decisionChart(decisions) {
   cross(svg, 306, y - 5);
   svg.text(322, y, `declined (${declined.length} of the ${decisions.length} n shown): the ` +
     'Stirling fallback decides', 15);
+  svg.alt = `For ${decisions.length} n from ${grouped(bounds[0][0])} to ${grouped(lastN)}, the ` +
+    'distance of the sum of log10 2 … log10 n from the nearest whole number, against its error ' +
+    `bound, on log scales: ${decisions.length - declined.length} lie outside the bound, where ` +
+    `the sum decides, and ${declined.length}, n = ${listed(declined.map((d) => grouped(d.n)))}, ` +
+    'inside it, where the sum declines and ' +
+    'the Stirling fallback decides.';
   return svg;
 }
 
@@ -531,6 +567,11 @@ function nearTieChart(pair) {
     svg.text(24, axis + 70, verdict[0], 15);
     svg.text(24, axis + 92, verdict[1], 15);
   });
+  svg.alt = `Two n up close, each centred on the whole number nearest to its sum: ${pair
+    .map((d) => `for n = ${grouped(d.n)} the sum is ${exponent(d.offset, true)} off ` +
+      `${grouped(d.nearest)}, ${d.decided ? 'outside' : 'inside'} its bound of ` +
+      `${exponent(d.bound)}, so ${d.decided ? 'the sum decides' : 'the sum declines and the ' +
+        'Stirling fallback decides'}: ${grouped(d.digits)} digits`).join('; ')}.`;
   return svg;
 }
 
@@ -561,6 +602,10 @@ function vectorGrid(programs, sources) {
   const y = top + 60 * rows + 20;
   svg.text(24, y, 'The small numbers give the order of the push_back calls; printing reads', 15);
   svg.text(24, y + 22, `row by row, by position: '${printed}'`, 15);
+  const held = [...new Set(values)];
+  svg.alt = `The ${rows} growable rows after filling, ${columns} values each, ` +
+    `${held.length === 1 ? `all ${held[0]}` : `holding ${listed(held)}`}, with the order of the ` +
+    `${rows * columns} push_back calls; printed row by row: ${printed.trim()}.`;
   return { 'vector-grid.svg': svg };
 }
 
@@ -613,6 +658,11 @@ function nameEcho(programs, sources) {
   svg.text(24, 334, 'Each piece is echoed before the next is read, so memory stays the same ' +
     'for a line', 15);
   svg.text(24, 356, 'of any length. Checked here: the program echoed this line whole.', 15);
+  const pieces = Math.ceil(longSize / piece);
+  svg.alt = `The input line ${line} and what name-echo writes: the prompt, "${prompt}", the fixed ` +
+    `text, "${echo}", and the name, with no newline; a line of ${grouped(longSize)} bytes goes ` +
+    `through in ${pieces} pieces of at most ${grouped(piece)}, each echoed before the next is ` +
+    'read.';
   return { 'name-echo.svg': svg };
 }
 
@@ -643,6 +693,8 @@ function stringWalk(programs, sources) {
     'moves one place;', 15);
   svg.text(24, top + 172, 'the walk stops when the position reaches end, after ' +
     `${text.length} steps. Written: ${printed}`, 15);
+  svg.alt = `The walk over ${text}: ${text.length} steps, one per character, from begin to the ` +
+    `stop where the iterator reaches end; written: ${printed}.`;
   return { 'string-walk.svg': svg };
 }
 
@@ -659,18 +711,29 @@ function draw({ trace, programs, steps, sources, out }) {
     ...nameEcho(programs, sources),
     ...stringWalk(programs, sources),
   };
-  for (const [name, svg] of Object.entries(charts)) pictures[name] = svg.render();
-  Object.assign(pictures, stepPictures(steps, sources));
+  const alts = {};
+  for (const [name, svg] of Object.entries(charts)) {
+    pictures[name] = svg.render();
+    alts[name] = svg.alt;
+  }
+  for (const [name, { svg, alt }] of Object.entries(stepPictures(steps, sources))) {
+    pictures[name] = svg;
+    alts[name] = alt;
+  }
+  for (const [name, alt] of Object.entries(alts)) if (!alt) fail(`${name} has no alt text`);
   mkdirSync(out, { recursive: true });
   for (const name of readdirSync(out)) {
     if (name.endsWith('.svg') && !(name in pictures)) unlinkSync(join(out, name));
   }
   for (const [name, svg] of Object.entries(pictures).sort()) writeFileSync(join(out, name), svg);
+  writeFileSync(join(out, ALT_FILE), JSON.stringify(Object.fromEntries(Object.entries(alts).sort()),
+    null, 2) + '\n');
   process.stdout.write(`drew ${Object.keys(pictures).length} pictures into ${out}\n`);
 }
 
 function compare(drawn, committed) {
-  const svgs = (folder) => new Set(readdirSync(folder).filter((name) => name.endsWith('.svg')));
+  const svgs = (folder) => new Set(readdirSync(folder).filter((name) => name.endsWith('.svg') ||
+    name === ALT_FILE));
   const [drawnNames, committedNames] = [svgs(drawn), svgs(committed)];
   const problems = [];
   for (const name of [...new Set([...drawnNames, ...committedNames])].sort()) {
@@ -684,7 +747,8 @@ function compare(drawn, committed) {
   }
   for (const problem of problems) process.stdout.write(`${problem}\n`);
   if (problems.length > 0) {
-    process.stdout.write(`to take the drawn pictures: cp ${drawn}/*.svg ${committed}/\n`);
+    process.stdout.write(`to take the drawn pictures: cp ${drawn}/*.svg ${drawn}/${ALT_FILE} ` +
+      `${committed}/\n`);
     return 1;
   }
   process.stdout.write(`all ${drawnNames.size} pictures match the committed ones\n`);

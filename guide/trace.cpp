@@ -31,10 +31,7 @@ int countOf(const std::vector<int> &values) {
 
 // The steps recorded since the last call.
 std::vector<steps::Step> taken() {
-    std::vector<steps::Step> all = std::move(steps::recorder.kept);
-    steps::recorder.kept.clear();
-    steps::recorder.total = 0;
-    return all;
+    return steps::recorder.take();
 }
 
 // A variable's value at a step, as the recorder wrote it, or null where it is not in scope.

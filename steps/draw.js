@@ -107,13 +107,14 @@ function drawValue(value) {
   return value;
 }
 
-// A step as the recorder wrote it, with its variables' strings as text. Its array stays as it
-// was recorded: a text's cells are its bytes.
+// A step as the recorder wrote it, with its variables' strings and its test as text. Its array
+// stays as it was recorded: a text's cells are its bytes.
 function drawRecordedStep(step) {
   return {
     ...step, variables: Object.fromEntries(Object.entries(step.variables)
       .map(([name, value]) => [name, drawValue(value)])),
     recorded: step.variables,
+    ...(step.test !== undefined ? { test: drawValue(step.test) } : {}),
   };
 }
 
@@ -259,6 +260,19 @@ function drawDescription(program, step) {
     (where.length ? '. ' + where.join(', ') : '');
 }
 
+// What a test of a loop's condition came to, as the run recorded it, with the values compared
+// where the condition is one comparison of variables that the step holds and whole numbers.
+function drawTest(step) {
+  const outcome = step.holds ? 'holds, so the loop goes on' : 'fails, so the loop ends';
+  const compared = /^([\w.]+) (<=|>=|<|>|==|!=) ([\w.]+)$/.exec(step.test);
+  const valueOf = (word) => (/^-?\d+$/.test(word) ? Number(word) : step.variables[word]);
+  if (compared && Number.isFinite(valueOf(compared[1])) && Number.isFinite(valueOf(compared[3]))) {
+    return `the test ${step.test}: ${valueOf(compared[1])} ${compared[2]} ` +
+      `${valueOf(compared[3])} ${outcome}`;
+  }
+  return `the test ${step.test} ${outcome}`;
+}
+
 // What the line about to run (CODE, its text) decides or moves, worked out from the values the
 // step holds, for the lines where an operation's technique shows; null elsewhere, and null where
 // the step does not hold what it would take (an array of more than 1,000 cells is recorded
@@ -266,6 +280,7 @@ function drawDescription(program, step) {
 // is not known): only then does the line state what sorted input makes true. The step view and
 // the guide's pictures say it alike.
 function drawDecision(program, code, step, sorted = true) {
+  if (step.test !== undefined) return drawTest(step);
   const v = step.variables;
   const a = Array.isArray(step.array) ? step.array : null;
   const cell = (at) => (a !== null && Number.isInteger(at) && at >= 0 && at < a.length ?

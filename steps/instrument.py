@@ -5,17 +5,20 @@
 
 Each named function gets, before every statement of its body and before the closing brace of a
 body that can run off its end, a call that records the function, the line and every variable in
-scope with its value: parameters and locals of a plain type as they are, a struct's fields one by
-one, an iterator as its position in the string or vector it walks. The state a picture draws is
-recorded beside them: the cells of a pointer parameter with a count parameter, or the variable
-named after "=". The calls go on the line they stand before, so every line keeps its number, and
-they use nothing but what steps.hpp declares; the build adds it with -include. Nothing else in
-the copy changes, so what it computes is what the program computes, but for each --given
-variable of a stepped function: its initializer is passed through steps::given, which returns
-what the environment's STEPS_GIVEN_<VARIABLE> holds in its place, when it is set, so that the
-step view can run main's own work on other data. --rename gives every other
-function of the file a prefix, at its definition and at every use, so that the copy can be linked
-beside the original.
+scope with its value: parameters and locals of a plain type as they are, a struct's fields one
+by one, an iterator as its position in the string or vector it walks. The state a picture draws
+is recorded beside them: the cells of a pointer parameter with a count parameter, or the
+variable named after "=". Each test of a loop's condition is a step too: the condition becomes a
+lambda that records the step, evaluates the condition once, as before, and records what it came
+to. A loop without a condition, one whose condition declares a variable, and one whose header a
+macro writes have no test to record. The calls go on the line they stand before, so every line
+keeps its number, and they use nothing but what steps.hpp declares; the build adds it with
+-include. Nothing else in the copy changes, so what it computes is what the program computes,
+but for each --given variable of a stepped function: its initializer is passed through
+steps::given, which returns what the environment's STEPS_GIVEN_<VARIABLE> holds in its place,
+when it is set, so that the step view can run main's own work on other data. --rename gives
+every other function of the file a prefix, at its definition and at every use, so that the copy
+can be linked beside the original.
 
 A copy that computed something else would be worse than none, so where the copy cannot be
 written faithfully the script writes nothing and stops with one line that says why: a statement
@@ -109,25 +112,21 @@ def initialised(declaration):
     return bool(after) and after[0] in ("=", "{", "(")
 
 
-def recorded(variable, scope):
-    """The calls that record one variable, or none for a type that no picture needs."""
+def recorded(variable):
+    """The names and expressions of the values that record one variable, or none for a type
+    that no picture needs."""
     type_ = bare(variable.type)
     name = variable.name
-    if type_.kind in PLAIN:
-        return [f'steps::value("{name}", {name});']
-    if is_container(variable.type):
-        return [f'steps::value("{name}", {name});']
+    if type_.kind in PLAIN or is_container(variable.type):
+        return [(name, name)]
     if "iterator" in type_.spelling:
         if variable.walks is not None:
-            return [f'steps::value("{name}", {name} - {variable.walks}.begin());']
+            return [(name, f"{name} - {variable.walks}.begin()")]
         return []
     if type_.kind == T.RECORD:
-        calls = []
-        for field in type_.get_declaration().get_children():
-            if field.kind == K.FIELD_DECL and bare(field.type).kind in PLAIN:
-                path = f"{name}.{field.spelling}"
-                calls.append(f'steps::value("{path}", {path});')
-        return calls
+        return [(f"{name}.{field.spelling}",) * 2
+                for field in type_.get_declaration().get_children()
+                if field.kind == K.FIELD_DECL and bare(field.type).kind in PLAIN]
     return []
 
 
@@ -146,8 +145,8 @@ class Instrumenter:
         errors = [d for d in self.unit.diagnostics if d.severity >= ci.Diagnostic.Error]
         if errors:
             raise SystemExit(f"instrument.py: {source} does not parse: {errors[0]}")
-        # (offset, text, order): at one offset, the text of the lower order goes first: a step,
-        # then a name's prefix, then the start of a given initializer.
+        # (offset, text, order): at one offset, the text of the lower order goes first: a step or
+        # the start of a loop's test, then a name's prefix, then the start of a given initializer.
         self.insertions = []
         self.givens = set()
         self.found_givens = set()
@@ -187,16 +186,67 @@ class Instrumenter:
         visit(self.unit.cursor, False)
         return found
 
-    def step(self, function, line, scope, state):
-        calls = [f'if (steps::step("{function}", {line})) {{']
-        for variable in scope:
-            calls += recorded(variable, scope)
+    @staticmethod
+    def records(scope, state):
+        """The calls that record every variable in scope and the state a picture draws: the
+        names of a call site once, in a static array, and the values."""
+        pairs = [pair for variable in scope for pair in recorded(variable)]
+        calls = []
+        if pairs:
+            names = ", ".join(f'"{name}"' for name, _ in pairs)
+            calls.append(f"static const char *const stepsNames[] = {{{names}}};")
+            calls.append(f"steps::values(stepsNames, {', '.join(e for _, e in pairs)});")
         if state is not None:
             call, needs = state
             if needs in {v.name for v in scope}:
                 calls.append(call)
+        return calls
+
+    def step(self, function, line, scope, state):
+        calls = [f'if (steps::step("{function}", {line})) {{']
+        calls += self.records(scope, state)
         calls.append("} ")
         return " ".join(calls)
+
+    def condition(self, statement):
+        """The condition of a loop, or None where there is none to record: a loop without one
+        (for (;;)), one whose condition declares a variable, which has no expression to stand in
+        for, and one whose header a macro writes, where the condition is not in the file."""
+        children = list(statement.get_children())
+        tokens = list(statement.get_tokens())
+        keyword = {K.FOR_STMT: "for", K.WHILE_STMT: "while", K.DO_STMT: "do"}[statement.kind]
+        if not tokens or tokens[0].spelling != keyword:
+            return None
+        # Between the header's semicolons in a for, between the parentheses in a while.
+        around = (";", ";") if statement.kind == K.FOR_STMT else ("(", ")")
+        for child in children:
+            if child.kind in (K.COMPOUND_STMT, K.VAR_DECL, K.DECL_STMT):
+                continue
+            start, end = child.extent.start.offset, child.extent.end.offset
+            before = [t for t in tokens if t.extent.end.offset <= start]
+            after = [t for t in tokens if t.extent.start.offset >= end]
+            # A macro may write part of the condition, but none may reach past it.
+            uses = [self.macro_at(start), self.macro_at(end - 1)]
+            if before and after and (before[-1].spelling, after[0].spelling) == around and \
+                    all(use is None or (start <= use[0] and use[1] <= end) for use in uses):
+                return child
+        return None
+
+    def test(self, function, statement, scope, state):
+        """Makes each test of a loop's condition a step of its own, with the condition's text and
+        its outcome: the condition is evaluated as before, once, after the step is recorded."""
+        condition = self.condition(statement)
+        if condition is None:
+            return
+        start, end = condition.extent.start, condition.extent.end
+        text = " ".join(self.text[start.offset:end.offset].decode().split())
+        literal = text.replace("\\", "\\\\").replace('"', '\\"')
+        records = " ".join(self.records(scope, state))
+        self.insertions.append((start.offset, "[&]() -> bool { const long long stepsTest = "
+                                f'steps::test("{function}", {start.line}, "{literal}"); '
+                                f"if (stepsTest >= 0) {{ {records} }} "
+                                "return steps::tested(stepsTest, static_cast<bool>(", 0))
+        self.insertions.append((end.offset, ")); }()", 0))
 
     def given(self, declaration):
         """Passes the initializer of a variable that the step view may give through steps::given."""
@@ -254,13 +304,20 @@ class Instrumenter:
                 (end.offset - 1, self.step(function, end.line, scope, state), 0))
 
     def inner(self, function, statement, scope, state):
-        """The bodies nested in a statement, with the variables its header declares."""
+        """The bodies nested in a statement, with the variables its header declares, and the
+        tests of a loop's condition."""
         scope = list(scope)
+        header = [c for c in statement.get_children()
+                  if c.kind == K.DECL_STMT and statement.kind == K.FOR_STMT]
+        for child in header:
+            scope += [Variable(v, walked_container(v, scope)) for v in child.get_children()
+                      if v.kind == K.VAR_DECL and initialised(v)]
+        if statement.kind in (K.FOR_STMT, K.WHILE_STMT, K.DO_STMT):
+            self.test(function, statement, scope, state)
         for child in statement.get_children():
-            if child.kind == K.DECL_STMT and statement.kind == K.FOR_STMT:
-                scope += [Variable(v, walked_container(v, scope)) for v in child.get_children()
-                          if v.kind == K.VAR_DECL and initialised(v)]
-            elif child.kind == K.VAR_DECL and statement.kind == K.CXX_FOR_RANGE_STMT:
+            if child in header:
+                continue
+            if child.kind == K.VAR_DECL and statement.kind == K.CXX_FOR_RANGE_STMT:
                 scope.append(Variable(child))
             elif child.kind == K.COMPOUND_STMT:
                 self.body(function, child, scope, state)

@@ -255,6 +255,57 @@ class Instrumenter(unittest.TestCase):
                         else:
                             self.assertEqual(value, recorded.get(variable), f"line {line}")
 
+    def test_each_test_of_a_condition_is_a_step(self):
+        # The condition runs once per test, as in the original: calls counts them. A condition
+        # that a macro writes is recorded as it is written; one whose loop's header a macro
+        # writes is not recorded at all, and the loop runs as written.
+        self.write_case("""
+#include <cstdio>
+#define BELOW(a, b) ((a) < (b))
+#define HEAD while (n > 5
+int calls = 0;
+int next(int &n) { ++calls; return ++n; }
+int f(int n) {
+    int sum = 0;
+    for (int i = 0; i < 2; ++i) {
+        sum += i;
+    }
+    while (next(n) < 3) {
+        sum += n;
+    }
+    do {
+        --n;
+    } while (BELOW(0, n));
+    for (;;) {
+        break;
+    }
+    HEAD) {
+        --n;
+    }
+    return sum;
+}
+int main() {
+    const int sum = f(0);
+    std::printf("%d %d", sum, calls);
+}
+""")
+        result = instrument(self.path("case.cpp"), self.path("copy.cpp"), ["--function", "f"])
+        self.assertEqual(0, result.returncode, result.stderr)
+        build(self.path("case.cpp"), self.path("original"))
+        build(self.path("copy.cpp"), self.path("copy"), "-include", HEADER)
+        steps_file = self.path("steps.json")
+        copy = run(self.path("copy"), "", {"STEPS_OUT": steps_file})
+        self.assertEqual(run(self.path("original")).stdout, copy.stdout)
+        self.assertEqual(b"4 3", copy.stdout)
+        tests = [(s["line"], s["test"], s["holds"], s["variables"].get("i"),
+                  s["variables"].get("n")) for s in steps_of(steps_file) if "test" in s]
+        self.assertEqual([(9, "i < 2", True, 0, 0), (9, "i < 2", True, 1, 0),
+                          (9, "i < 2", False, 2, 0), (12, "next(n) < 3", True, None, 0),
+                          (12, "next(n) < 3", True, None, 1), (12, "next(n) < 3", False, None, 2),
+                          (17, "BELOW(0, n)", True, None, 2), (17, "BELOW(0, n)", True, None, 1),
+                          (17, "BELOW(0, n)", False, None, 0)],
+                         tests)
+
     def test_given_values_replace_the_initializers(self):
         source, args, _, _ = COPIED["--given with ="]
         self.write_case(source)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -31,11 +32,7 @@ namespace {
 
 // The steps recorded since the last call, which starts the next record afresh.
 std::vector<steps::Step> takeSteps() {
-    std::vector<steps::Step> taken = std::move(steps::recorder.kept);
-    steps::recorder.kept.clear();
-    steps::recorder.total = 0;
-    steps::recorder.oldest = 0;
-    return taken;
+    return steps::recorder.take();
 }
 
 // Every array of up to maxCount values from 0 to base - 1.
@@ -272,9 +269,38 @@ std::string cellsOf(int count) {
     }
     steps::step("test", 1);
     steps::cells(values.data(), count);
-    std::string state = steps::recorder.current->state;
-    takeSteps();
-    return state;
+    return takeSteps().at(0).state;
+}
+
+// Keeps other steps than the recorder's own for a test, and restores them at its end.
+class Keeping {
+  public:
+    Keeping(long long head, long long tailFrom, long long tail)
+        : head_(steps::recorder.head), tailFrom_(steps::recorder.tailFrom),
+          tail_(static_cast<long long>(steps::recorder.ringSize)) {
+        keep(head, tailFrom, tail);
+    }
+    Keeping(const Keeping &) = delete;
+    Keeping &operator=(const Keeping &) = delete;
+    ~Keeping() {
+        steps::recorder.keep(head_, tailFrom_, tail_);
+    }
+    static void keep(long long head, long long tailFrom, long long tail) {
+        steps::recorder.keep(head, tailFrom, tail);
+    }
+
+  private:
+    long long head_;
+    long long tailFrom_;
+    long long tail_;
+};
+
+// A value as a step records it, by the calls that an instrumented copy makes.
+template <class T> std::string held(const T &value) {
+    steps::step("test", 1);
+    static const char *const names[] = {"value"};
+    steps::values(names, value);
+    return takeSteps().at(0).variables.at(0).second;
 }
 
 std::string listOf(int count) {
@@ -302,23 +328,26 @@ TEST(StepsRecorder, WritesEachValueAsJson) {
     const std::string withNul("Ada\0Lovelace", 12);
     const std::string buffer = "Ada" + std::string(1 << 16, '\0');
     const Recorded cases[] = {
-        {"a tab", steps::held(tab), "\"Ada\\u0009Lovelace\""},
-        {"quotes", steps::held(std::string("Say \"hi\"")), "\"Say \\\"hi\\\"\""},
-        {"a backslash", steps::held(std::string("C:\\new")), "\"C:\\\\new\""},
-        {"a newline and DEL", steps::held(std::string("a\nb\x7f")), "\"a\\u000ab\\u007f\""},
-        {"a byte of UTF-8", steps::held(std::string("\xc3\xa9")), "\"\\u00c3\\u00a9\""},
-        {"a string with a NUL", steps::held(withNul), "\"Ada\\u0000Lovelace\""},
-        {"a buffer after a short read", steps::held(buffer), "\"Ada\""},
-        {"true", steps::held(true), "true"},
-        {"false", steps::held(false), "false"},
-        {"a char", steps::held('A'), "\"A\""},
-        {"a char that is a digit", steps::held('7'), "\"7\""},
-        {"an int", steps::held(-2147483647 - 1), "-2147483648"},
-        {"a double", steps::held(0.1), "0.10000000000000001"},
-        {"a third", steps::held(1.0 / 3.0), "0.33333333333333331"},
-        {"a large double", steps::held(5565709.2351474818), "5565709.2351474818"},
-        {"a vector", steps::held(std::vector<int>{1, -2}), "[1,-2]"},
-        {"a grid", steps::held(std::vector<std::vector<int>>{{}, {10}}), "[[],[10]]"},
+        {"a tab", held(tab), "\"Ada\\u0009Lovelace\""},
+        {"quotes", held(std::string("Say \"hi\"")), "\"Say \\\"hi\\\"\""},
+        {"a backslash", held(std::string("C:\\new")), "\"C:\\\\new\""},
+        {"a newline and DEL", held(std::string("a\nb\x7f")), "\"a\\u000ab\\u007f\""},
+        {"a byte of UTF-8", held(std::string("\xc3\xa9")), "\"\\u00c3\\u00a9\""},
+        {"a string with a NUL", held(withNul), "\"Ada\\u0000Lovelace\""},
+        {"a buffer after a short read", held(buffer), "\"Ada\""},
+        {"true", held(true), "true"},
+        {"false", held(false), "false"},
+        {"a char", held('A'), "\"A\""},
+        {"a char that is a digit", held('7'), "\"7\""},
+        {"an int", held(-2147483647 - 1), "-2147483648"},
+        {"the least long long", held(-9223372036854775807LL - 1), "-9223372036854775808"},
+        {"the greatest unsigned long long", held(18446744073709551615ULL), "18446744073709551615"},
+        {"a char that is no ASCII", held('\xe9'), "\"\\u00e9\""},
+        {"a double", held(0.1), "0.10000000000000001"},
+        {"a third", held(1.0 / 3.0), "0.33333333333333331"},
+        {"a large double", held(5565709.2351474818), "5565709.2351474818"},
+        {"a vector", held(std::vector<int>{1, -2}), "[1,-2]"},
+        {"a grid", held(std::vector<std::vector<int>>{{}, {10}}), "[[],[10]]"},
     };
     for (const Recorded &c : cases) {
         EXPECT_EQ(c.expected, c.json) << c.what;
@@ -350,35 +379,133 @@ TEST(StepsRecorder, GivenValuesReplaceTheProgramsOwn) {
 #endif
 }
 
-// A tail asked to start early keeps only the last steps, as many as the view shows: a run of
-// millions of steps cannot fill memory through it.
-TEST(StepsRecorder, TheTailKeepsOnlyTheLastSteps) {
-    takeSteps();
-    const long long head = steps::recorder.head;
-    const long long tailFrom = steps::recorder.tailFrom;
-    steps::recorder.head = 3;
-    steps::recorder.tailFrom = 10;
+// A run of any length keeps its first steps and its last ones, each with its own values, and no
+// more: a run of millions of steps cannot fill memory. A step of the ring that is used again
+// holds only what its new step recorded.
+TEST(StepsRecorder, TheHeadAndTheTailKeepTheFirstAndLastSteps) {
+    const Keeping keeping(3, 3, 5);
     constexpr int total = 10000;
     for (int i = 0; i < total; ++i) {
-        if (steps::step("test", i)) {
-            steps::value("i", i);
+        if (!steps::step("test", i)) {
+            continue;
+        }
+        if (i % 7 == 0) {
+            static const char *const names[] = {"i", "seventh"};
+            steps::values(names, i, i / 7);
+            steps::cells(&i, 1);
+        } else {
+            static const char *const names[] = {"i"};
+            steps::values(names, i);
         }
     }
-    const std::size_t tailAt = steps::recorder.tailAt();
-    const std::size_t oldest = steps::recorder.oldest;
-    std::vector<steps::Step> kept = takeSteps();
-    steps::recorder.head = head;
-    steps::recorder.tailFrom = tailFrom;
-    ASSERT_EQ(3 + steps::tailLimit, kept.size());
-    EXPECT_EQ(3U, tailAt);
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(static_cast<long long>(i), kept[i].index);
+    const long long recorded = steps::recorder.total();
+    const std::vector<steps::Step> kept = takeSteps();
+    EXPECT_EQ(total, recorded);
+    const int expected[] = {0, 1, 2, 9995, 9996, 9997, 9998, 9999};
+    ASSERT_EQ(std::size(expected), kept.size());
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        const steps::Step &step = kept[at];
+        const int i = expected[at];
+        EXPECT_EQ(i, step.index);
+        EXPECT_EQ(i, step.line);
+        ASSERT_EQ(i % 7 == 0 ? 2U : 1U, step.variables.size()) << i;
+        EXPECT_EQ(std::to_string(i), step.variables[0].second);
+        EXPECT_EQ(i % 7 == 0 ? "[" + std::to_string(i) + "]" : "", step.state) << i;
     }
-    // The tail, oldest first, is the last tailLimit steps, each with its own value.
-    for (std::size_t i = 0; i < steps::tailLimit; ++i) {
-        const steps::Step &step = kept[tailAt + (i + oldest) % steps::tailLimit];
-        const long long expected = total - static_cast<long long>(steps::tailLimit - i);
-        EXPECT_EQ(expected, step.index);
-        EXPECT_EQ(std::to_string(expected), step.variables.at(0).second);
+}
+
+// A loop's test is a step that holds its condition and what it came to, also when the
+// condition ran steps of its own, and nothing where the ring has dropped the test since.
+TEST(StepsRecorder, ATestHoldsItsOutcome) {
+    Keeping keeping(2, 2, 3);
+    // Two tests in the head, then one in the ring whose condition runs two steps of its own.
+    steps::tested(steps::test("test", 1, "a < b"), true);
+    steps::tested(steps::test("test", 2, "b < c"), false);
+    const long long third = steps::test("test", 3, "f(c)");
+    steps::step("f", 10);
+    steps::step("f", 11);
+    steps::tested(third, true);
+    const std::vector<steps::Step> kept = takeSteps();
+    // With no head, a test whose condition runs as many steps as the ring holds, which push it
+    // out.
+    keeping.keep(0, 0, 3);
+    const long long dropped = steps::test("test", 4, "g(d)");
+    steps::step("g", 20);
+    steps::step("g", 21);
+    steps::step("g", 22);
+    steps::tested(dropped, false);
+    const std::vector<steps::Step> after = takeSteps();
+    ASSERT_EQ(5U, kept.size());
+    const std::pair<std::string, int> tests[] = {{"a < b", 1}, {"b < c", 0}, {"f(c)", 1}};
+    for (std::size_t at = 0; at < 3; ++at) {
+        EXPECT_EQ(tests[at].first, kept[at].test);
+        EXPECT_EQ(tests[at].second, kept[at].holds);
+    }
+    EXPECT_EQ(-1, kept[3].holds);
+    EXPECT_EQ("", kept[4].test);
+    ASSERT_EQ(3U, after.size());
+    for (std::size_t at = 0; at < 3; ++at) {
+        EXPECT_EQ("g", after[at].function);
+        EXPECT_EQ(-1, after[at].holds);
+    }
+}
+
+// A long run tells how far it has got, every progressEvery steps, and its count is exact.
+TEST(StepsRecorder, ReportsProgressAndCountsEveryStep) {
+    const Keeping keeping(2, 2, 2);
+    std::FILE *progress = std::tmpfile();
+    ASSERT_NE(nullptr, progress);
+    steps::recorder.progress = progress;
+    const long long total = 2 * steps::progressEvery + 5;
+    for (long long i = 0; i < total; ++i) {
+        steps::step("test", 1);
+    }
+    steps::recorder.progress = nullptr;
+    EXPECT_EQ(total, steps::recorder.total());
+    const std::vector<steps::Step> kept = takeSteps();
+    std::rewind(progress);
+    char text[64] = {};
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, progress);
+    std::fclose(progress);
+    EXPECT_EQ(std::to_string(steps::progressEvery) + "\n" +
+                  std::to_string(2 * steps::progressEvery) + "\n",
+              std::string(text, length));
+    ASSERT_EQ(4U, kept.size());
+    EXPECT_EQ(total - 1, kept.back().index);
+}
+
+// A run told the start of its tail while it goes keeps the steps from there; told too late, after
+// that step, it keeps none.
+TEST(StepsRecorder, TakesTheTailsStartFromTheControl) {
+    struct Case {
+        long long from;
+        std::vector<long long> kept;
+    };
+    const long long total = 2 * steps::progressEvery + 10;
+    const Case cases[] = {
+        {total - 3, {0, 1, total - 3, total - 2, total - 1}},
+        {steps::progressEvery + 5, {0, 1, total - 3, total - 2, total - 1}},
+        {steps::progressEvery - 1, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        const Keeping keeping(2, -1, 3);
+        std::FILE *control = std::tmpfile();
+        ASSERT_NE(nullptr, control);
+        std::fprintf(control, "%lld\n", c.from);
+        steps::recorder.control = control;
+        for (long long i = 0; i < total; ++i) {
+            if (steps::step("test", 1)) {
+                static const char *const names[] = {"i"};
+                steps::values(names, i);
+            }
+        }
+        steps::recorder.control = nullptr;
+        std::fclose(control);
+        std::vector<long long> kept;
+        for (const steps::Step &step : takeSteps()) {
+            kept.push_back(step.index);
+            EXPECT_EQ(std::to_string(step.index), step.variables.at(0).second);
+        }
+        EXPECT_EQ(c.kept, kept) << "from " << c.from;
     }
 }

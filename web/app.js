@@ -13,49 +13,30 @@ const BUILD_ID = document.querySelector('meta[name="build"]')?.content ?? null;
 
 // Each program, its source, the line where its operation starts (main for the demos), the input
 // that the step view starts with for a program that reads, or the built-in array that it may
-// change, and the guide's pictures with what each shows.
+// change, and the guide's pictures.
 const PROGRAMS = [
   { name: 'rem-dups', source: 'rem_dups.cpp', start: 'int remDups(',
-    example: '7 10 20 20 30 30 30 30\n', pictures: [
-    ['rem-dups.svg', 'rem-dups on 10 20 20 30 30 30 30, one row per step: the kept part grows ' +
-      'by one where the value at i differs from lastKept, and repeats are dropped.']] },
+    example: '7 10 20 20 30 30 30 30\n', pictures: ['rem-dups.svg'] },
   { name: 'last-occur', source: 'last_occur.cpp', start: 'int lastOccur(',
-    example: '10 1 3 3 5 8 8 8 8 9 12\n8\n', pictures: [
-    ['last-occur-present.svg', 'last-occur searching 1 3 3 5 8 8 8 8 9 12 for 3, one row per ' +
-      'probe: the range low to high halves until the middle holds the last 3, at position 2.'],
-    ['last-occur-absent.svg', 'The same array searched for 4: the range shrinks until it is ' +
-      'empty, and the answer is -1.']] },
+    example: '10 1 3 3 5 8 8 8 8 9 12\n8\n',
+    pictures: ['last-occur-present.svg', 'last-occur-absent.svg'] },
   { name: 'left-rotate', source: 'left_rotate.cpp', start: 'void leftRotateby1(',
-    data: '23 45 56 43 67 90 12 24', pictures: [
-    ['left-rotate.svg', 'left-rotate on 23 45 56 43 67 90 12 24, one row per step: each ' +
-      'value is copied one place left, so it is held twice until the next copy, while 23 waits ' +
-      'in first; the last store puts 23 at the end.'],
-    ['left-rotate-turns.svg', 'leftRotateby1 called eight times: the first value moves one ' +
-      'place left per call, and after eight calls the array is back in its first order.']] },
+    data: '23 45 56 43 67 90 12 24', pictures: ['left-rotate.svg', 'left-rotate-turns.svg'] },
   { name: 'max-even-odd', source: 'max_even_odd.cpp', start: 'int maxEvenOdd(',
-    data: '5 10 20 6 3 8', pictures: [
-    ['max-even-odd.svg', 'max-even-odd on 5 10 20 6 3 8: the parities and the runs of ' +
-      'alternating parity; the longest, 6 3 8, has length 3.'],
-    ['max-even-odd-steps.svg', 'The same run, one row per step: the two neighbours compared ' +
-      'at each i, and whether the run goes on or starts again; maxEvenOdd returns 3.']] },
+    data: '5 10 20 6 3 8', pictures: ['max-even-odd.svg', 'max-even-odd-steps.svg'] },
   { name: 'factorial-digits', source: 'factorial_digits.cpp',
-    start: 'long long digitsInFactorial(', example: '1 25\n', pictures: [
-      ['factorial-digits.svg', 'log10 n! for n from 1 to 25 as the program sums it, and the ' +
-        'digit count, one more than its floor, rising in steps.'],
-      ['factorial-near-tie.svg', 'Two n up close, each centred on the whole number nearest ' +
-        'to its sum: one far enough from it for the sum to decide, one too close.']] },
-  { name: 'vector-grid', source: 'vector_grid.cpp', start: 'int main(', data: '3 2', pictures: [
-    ['vector-grid.svg', 'The three growable rows after filling, two values of 10 each, with ' +
-      'the order of the six push_back calls.']] },
+    start: 'long long digitsInFactorial(', example: '1 25\n',
+    pictures: ['factorial-digits.svg', 'factorial-near-tie.svg'] },
+  { name: 'vector-grid', source: 'vector_grid.cpp', start: 'int main(', data: '3 2',
+    pictures: ['vector-grid.svg'] },
   { name: 'name-echo', source: 'name_echo.cpp', start: 'int main(', example: 'Ada\n',
-    pictures: [
-    ['name-echo.svg', 'An input line and what name-echo writes: the prompt, the fixed text ' +
-      'and the name, with no newline; a long line goes through in pieces.']] },
+    pictures: ['name-echo.svg'] },
   { name: 'string-walk', source: 'string_walk.cpp', start: 'int main(', data: 'quorvelantics',
-    pictures: [
-    ['string-walk.svg', 'The walk over quorvelantics: thirteen steps, one per character, ' +
-      'and the stop where the iterator reaches the end.']] },
+    pictures: ['string-walk.svg'] },
 ];
+// What each picture shows, in words, as guide/draw.mjs wrote it from the values it drew.
+const pictureAlts = fetch(BUILD_BASE + 'docs/techniques/alt.json').then((answer) => answer.json())
+  .catch(() => ({}));
 
 // The shared memory that streams.js reads from holds one piece of input at a time.
 const PIECE = 65536;
@@ -461,10 +442,13 @@ function show(name) {
   link.textContent = 'How ' + program.name + "'s technique works, in the technique guide " +
     '(opens in a new tab)';
   guide.appendChild(link);
-  for (const [picture, alt] of program.pictures) {
+  for (const picture of program.pictures) {
     const image = document.createElement('img');
     image.src = BUILD_BASE + 'docs/techniques/' + picture;
-    image.alt = alt;
+    image.alt = '';
+    pictureAlts.then((alts) => {
+      image.alt = alts[picture] ?? '';
+    });
     guide.appendChild(image);
   }
   start(program.name);

@@ -9,10 +9,12 @@
 // with an input in backticks gets a link that opens the page with that input
 // (index.html?input=...#PROGRAM, for the program whose section it is in, three folders up, as the
 // docs lie in b/ID/docs/ of the page's folder), where it is typed into the terminal and stepped
-// through.
+// through. A picture of techniques/ has, as its alt text, what guide/draw.mjs wrote for it in
+// techniques/alt.json from the values it drew it with: a document whose alt text says anything
+// else is refused, with the text it must have.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { basename, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 
 const [npmDir, outDir, ...files] = process.argv.slice(2);
 if (files.length === 0) {
@@ -115,10 +117,25 @@ markdown.core.ruler.push('inputs_to_try', (state) => {
   }
 });
 
+markdown.core.ruler.push('picture_alts', (state) => {
+  for (const token of state.tokens) {
+    for (const image of token.type === 'inline' ? token.children : []) {
+      const name = /^techniques\/([\w-]+\.svg)$/.exec(image.attrGet('src') ?? '')?.[1];
+      if (image.type !== 'image' || !name) continue;
+      const alts = JSON.parse(readFileSync(join(state.env.folder, 'techniques', 'alt.json'),
+        'utf8'));
+      if (image.content !== alts[name]) {
+        throw new Error(`${state.env.file}: the alt text of techniques/${name} must be what ` +
+          `guide/draw.mjs drew it with:\n${alts[name]}`);
+      }
+    }
+  }
+});
+
 for (const file of files) {
   const source = readFileSync(file, 'utf8');
   const title = /^# (.*)$/m.exec(source)?.[1] ?? basename(file, '.md');
-  const body = markdown.render(source);
+  const body = markdown.render(source, { file, folder: dirname(file) });
   writeFileSync(join(outDir, basename(file, '.md') + '.html'), `<!doctype html>
 <html lang="en">
 <head>

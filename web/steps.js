@@ -2,7 +2,8 @@
 // steps/instrument.py) on the learner's input, or on its built-in data, and every state its
 // operation held, one step at a time: the cells coloured by their part (draw.js), the variables,
 // a line that says what happens, and the line in the source pane. A run of more steps than the
-// view keeps is run twice, once to count them and once to keep its first and last steps.
+// view keeps is run twice, once to count them and keep the first ones, and once, started soon
+// after on another core, to keep the last ones.
 'use strict';
 
 const READS_INPUT = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
@@ -28,7 +29,7 @@ const SORTED_INPUT = new Map([['rem-dups', 'remDups'], ['last-occur', 'lastOccur
 const STEP_INPUT_LIMIT = 32 << 20;
 const decoderOfSteps = new TextDecoder();
 
-let stepWorker = null;
+let stepWorkers = new Set(); // { worker, stop } of each step run that goes on
 // The data built into the program on show, as the view reads it, for a program that has some.
 let builtInData = null;
 let stepToken = 0; // a step run's answers count only while it is the latest
@@ -40,16 +41,21 @@ function byId(id) {
   return document.getElementById(id);
 }
 
-function runStepBuild(program, input, head, tailFrom, given) {
+// Runs the step build of PROGRAM on INPUT, keeping the steps that KEEP names (steps/steps.hpp),
+// and calls PROGRESS with the count of steps so far as the run goes; PACE and TAILFROM are shared
+// memory, as worker.js says.
+function runStepBuild(program, input, keep, given, progress, pace, tailFrom = undefined) {
   const build = DATA_VIEWS[program]?.read === arrayData ? 'array-data-steps' : program + '-steps';
   return new Promise((done, failed) => {
     const worker = new Worker(BUILD_BASE + 'worker.js');
-    stepWorker = worker;
+    const running = { worker, stop: new Int32Array(new SharedArrayBuffer(8)) };
+    stepWorkers.add(running);
     checkBuild();
     worker.onmessage = (event) => {
+      if (event.data.type === 'progress') progress(event.data.steps);
       if (event.data.type !== 'exit') return;
       worker.terminate();
-      if (stepWorker === worker) stepWorker = null;
+      stepWorkers.delete(running);
       if (event.data.steps === null) {
         failed(new Error('the run recorded no steps (exit status ' + event.data.status + ')' +
           (event.data.err ? ': ' + event.data.err.trim() : '')));
@@ -58,7 +64,8 @@ function runStepBuild(program, input, head, tailFrom, given) {
       }
     };
     worker.onerror = (event) => failed(new Error(event.message));
-    worker.postMessage({ program: build, input, head, tailFrom, arguments: [program], given });
+    worker.postMessage({ program: build, input, keep, arguments: [program], given,
+      stop: running.stop, pace, tailFrom });
   });
 }
 
@@ -92,10 +99,10 @@ function stepThrough(program, input, given = {}, text = '') {
     JSON.stringify(given) === JSON.stringify(builtInData.given));
   stopStepping();
   pause();
-  setStepStatus('Stepping through the run…');
   byId('step-stop').hidden = false;
   const token = ++stepToken;
   const finish = (recorded) => {
+    endClock();
     byId('step-stop').hidden = true;
     const steps = recorded.steps.map(drawRecordedStep);
     const sortedness = SORTED_INPUT.has(program) ? drawSortedness(steps) : { sorted: true };
@@ -133,26 +140,88 @@ function stepThrough(program, input, given = {}, text = '') {
     setStepStatus('');
     showStep();
   };
-  runStepBuild(program, input, STEPS_KEPT, -1, given).then((first) => {
+  // How far the run has got, and for how long, told as it goes.
+  const started = performance.now();
+  let counted = 0;
+  let again = null; // the steps of the whole run, while it runs again for its last ones
+  const tell = () => {
+    if (token !== stepToken) return;
+    const seconds = Math.floor((performance.now() - started) / 1000);
+    setStepStatus(again === null ?
+      `Stepping through the run: ${counted.toLocaleString('en')} steps so far, ${seconds} s.` :
+      `Stepping through the run again for its last ${STEPS_KEPT / 2} steps: ` +
+      `${counted.toLocaleString('en')} of ${again.toLocaleString('en')} steps, ${seconds} s.`);
+  };
+  const progress = (steps) => {
+    counted = steps;
+    tell();
+  };
+  stepClock = setInterval(tell, 1000);
+  tell();
+  // A run of up to STEPS_KEPT steps is kept whole by its one run. A longer one runs again, to
+  // keep its last steps: counting costs a step far less than recording it in a ring would. The
+  // second run starts once the first has counted 2^22 steps, on another core, keeps a little
+  // behind it, and learns where its tail starts from the first once it has counted them all, so
+  // the two take little more time than one; where it has not learnt in time, it runs again after
+  // the first.
+  const half = STEPS_KEPT / 2;
+  const pace = new BigInt64Array(new SharedArrayBuffer(8));
+  let second = null;
+  const startSecond = () => {
+    const tailFrom = new BigInt64Array(new SharedArrayBuffer(8));
+    tailFrom[0] = -1n;
+    const counting = (steps) => {
+      if (again !== null) progress(steps);
+    };
+    second = { tailFrom, run: runStepBuild(program, input, { head: 0, tailFrom: -1, tail: half },
+      given, counting, pace, tailFrom) };
+  };
+  runStepBuild(program, input, { head: STEPS_KEPT, tailFrom: -1, tail: 0 }, given, (steps) => {
+    progress(steps);
+    if (second === null && token === stepToken) startSecond();
+  }, pace).then((first) => {
     if (token !== stepToken) return null;
     if (first.total <= STEPS_KEPT) return first;
-    const half = STEPS_KEPT / 2;
-    setStepStatus(`Stepping through the run again for its last ${half} steps…`);
-    return runStepBuild(program, input, half, first.total - half, given);
+    again = first.total;
+    counted = 0;
+    tell();
+    const from = first.total - half;
+    const joined = (last) => ({ ...first, head: half, tailFrom: from,
+      steps: [...first.steps.slice(0, half), ...last.steps] });
+    const afterwards = () => runStepBuild(program, input, { head: 0, tailFrom: from, tail: half },
+      given, progress, pace).then(joined);
+    if (second === null) return afterwards();
+    Atomics.store(second.tailFrom, 0, BigInt(from));
+    return second.run.then((last) => (token === stepToken && last.total === first.total &&
+      last.tailFrom === from && last.steps.length === half ? joined(last) : afterwards()));
   }).then((recorded) => {
     if (recorded && token === stepToken) finish(recorded);
   }, (error) => {
     if (token !== stepToken) return;
+    stopStepping();
     byId('step-stop').hidden = true;
     setStepStatus('The steps could not be recorded: ' + error.message);
   });
 }
 
+// The timer that tells a run's progress each second.
+let stepClock = null;
+function endClock() {
+  if (stepClock !== null) clearInterval(stepClock);
+  stepClock = null;
+}
+
 function stopStepping() {
   stepToken += 1;
-  if (stepWorker) {
-    stepWorker.terminate();
-    stepWorker = null;
+  endClock();
+  if (stepWorkers.size > 0) {
+    // A run stops at its next count of steps, within milliseconds, and frees its core there;
+    // terminate() alone leaves it running for seconds.
+    for (const { worker, stop } of stepWorkers) {
+      Atomics.store(stop, 0, 1);
+      worker.terminate();
+    }
+    stepWorkers = new Set();
     setStepStatus('Stopped.');
   }
   byId('step-stop').hidden = true;
@@ -380,9 +449,11 @@ function textData(text) {
   return { input: '', given: { text } };
 }
 
-// The steps on show, as the browser test reads them: { line, variables, array } each.
+// The steps on show, as the browser test reads them: { line, variables, array } each, and
+// { test, holds } for a test of a loop's condition.
 window.steps = () => (shown ? shown.steps.map((s) => ({
   line: s.line, variables: s.variables, array: drawValue(s.array),
+  ...(s.test !== undefined ? { test: s.test, holds: s.holds } : {}),
 })) : []);
 
 function setUpSteps(currentProgram, lastRunInput) {

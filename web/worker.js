@@ -3,12 +3,22 @@
 // shared memory that streams.js reads from. The worker reports { type: 'read' } when the program
 // waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
 //
-// A step run, { program, input, head, tailFrom, arguments, given }, starts PROGRAM.js, a
-// program's instrumented build, with ARGUMENTS and with each of GIVEN as STEPS_GIVEN_<name> in
-// its environment, on the whole of INPUT, drops what it writes, and reports { type: 'exit',
+// A step run, { program, input, keep: { head, tailFrom, tail }, arguments, given, stop, pace,
+// tailFrom }, starts
+// PROGRAM.js, a program's instrumented build, with ARGUMENTS and with each of GIVEN as
+// STEPS_GIVEN_<name> in its environment, on the whole of INPUT, drops what it writes, reports
+// { type: 'progress', steps } as the recorder counts the steps, and at the end { type: 'exit',
 // status, steps, err } with the text of the steps it recorded (steps/steps.hpp): the first HEAD,
-// and those from TAILFROM on when it is not -1; and the start of what it wrote to standard
-// error.
+// and the last TAIL of those from TAILFROM on when it is not -1; and the start of what it wrote
+// to standard error. STOP is an Int32Array over shared memory: once the page sets its first
+// element, the run goes no further than its next count of steps, and sleeps there until the
+// page's terminate() takes effect, which a browser may put off for seconds while code runs.
+// PACE and TAILFROM are BigInt64Arrays over shared memory. A run without TAILFROM writes its
+// count of steps into PACE as it goes. A run with it is one that follows such a run on the same
+// input: the page sets TAILFROM's first element from -1 to where the tail starts once the run
+// before has counted every step, and the recorder reads it at each count of steps; until then,
+// the run waits at each count while it is less than two counts behind the one before, so that
+// it is still before the tail when it learns where the tail starts.
 self.onmessage = function (event) {
   var start = event.data;
   var stepping = start.input !== undefined;
@@ -35,8 +45,44 @@ self.onmessage = function (event) {
     arguments: stepping ? start.arguments : [],
     preRun: stepping ? [function () {
       ENV.STEPS_OUT = '/steps.json';
-      ENV.STEPS_HEAD = String(start.head);
-      ENV.STEPS_TAIL_FROM = String(start.tailFrom);
+      ENV.STEPS_HEAD = String(start.keep.head);
+      ENV.STEPS_TAIL_FROM = String(start.keep.tailFrom);
+      ENV.STEPS_TAIL = String(start.keep.tail);
+      // The recorder's count of steps so far, a line at a time, goes to the page as it comes.
+      var line = '';
+      var every = 0n; // the steps between two counts
+      FS.createDevice('/', 'progress', null, function (byte) {
+        if (byte !== 10) {
+          line += String.fromCharCode(byte);
+          return;
+        }
+        var steps = BigInt(line);
+        postMessage({ type: 'progress', steps: Number(steps) });
+        line = '';
+        every = every || steps;
+        if (!start.tailFrom) {
+          Atomics.store(start.pace, 0, steps);
+        }
+        while (start.tailFrom && Atomics.load(start.tailFrom, 0) < 0n &&
+               steps + 2n * every > Atomics.load(start.pace, 0) && Atomics.load(start.stop, 0) === 0) {
+          Atomics.wait(start.stop, 1, 0, 1);
+        }
+        if (Atomics.load(start.stop, 0) !== 0) Atomics.wait(start.stop, 1, 0);
+      });
+      ENV.STEPS_PROGRESS = '/progress';
+      if (start.tailFrom) {
+        // A read gives the tail's start and a newline once the page has set it, else nothing.
+        var pending = [];
+        FS.createDevice('/', 'control', function () {
+          if (pending.length === 0) {
+            var from = Atomics.load(start.tailFrom, 0);
+            if (from < 0n) return null;
+            pending = Array.from(from + '\n', function (c) { return c.charCodeAt(0); });
+          }
+          return pending.shift();
+        }, null);
+        ENV.STEPS_CONTROL = '/control';
+      }
       // emscripten hands the environment over a character a byte, so a value goes as its UTF-8
       // bytes, one character each.
       for (var name in start.given) {

@@ -9,7 +9,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
@@ -453,7 +453,7 @@ function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`, 
   const result = spawnSync(join(NATIVE_DIR, 'tests', build), [program], {
     input: Buffer.from(input, 'utf8'), maxBuffer: 1 << 28,
     env: { ...process.env, ...environment, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
-      STEPS_TAIL_FROM: String(tailFrom) },
+      STEPS_TAIL_FROM: String(tailFrom), STEPS_TAIL: '200' },
   });
   assert.equal(result.error, undefined);
   const recorded = JSON.parse(readFileSync(out, 'utf8'));
@@ -465,6 +465,7 @@ function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`, 
       line: step.line,
       variables: Object.fromEntries(Object.entries(step.variables).map(([k, v]) => [k, decode(v)])),
       array: decode(step.array),
+      ...(step.test !== undefined ? { test: decode(step.test), holds: step.holds } : {}),
     })),
   };
 }
@@ -620,6 +621,40 @@ function lineOf(file, code) {
   return sourceLines(file).findIndex((text) => text.trim().startsWith(code)) + 1;
 }
 
+// Each test of a loop's condition is a step, with what it came to: every test of a loop holds
+// but its last, which ends the loop, and the view says so with the values compared.
+test("each test of a loop's condition is a step, and the last one ends the loop", async () => {
+  const cases = [
+    ['rem-dups', 'array_input/rem_dups.cpp', 'for (int i = 1; i < count; ++i)', '3 1 1 2\n',
+      'the test i < count: 3 < 3 fails, so the loop ends', 2],
+    ['last-occur', 'array_input/last_occur.cpp', 'while (low <= high)', '2 1 5\n9\n',
+      'the test low <= high: 2 <= 1 fails, so the loop ends', 2],
+    ['factorial-digits', 'factorial/factorial_digits.cpp', 'for (long long i = 2; i <= n; ++i)',
+      '1 3\n', 'the test i <= n: 4 <= 3 fails, so the loop ends', 2],
+    ['vector-grid', 'demos/vector_grid.cpp', 'for (int column = 0; column < columnCount;', '1 3',
+      'the test column < columnCount: 3 < 3 fails, so the loop ends', 3],
+    ['string-walk', 'demos/string_walk.cpp', 'for (auto position = text.begin();', 'ab',
+      'the test position != end: 2 != 2 fails, so the loop ends', 2],
+  ];
+  for (const [program, file, code, input, words, passes] of cases) {
+    const { page, errors } = await open(program);
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    const shown = await stepThrough(page, input);
+    const line = lineOf(file, code);
+    const tests = shown.map((step, at) => ({ ...step, at })).filter((step) => step.line === line &&
+      step.test !== undefined);
+    assert.deepEqual(tests.map((step) => step.holds), [...Array(passes).fill(true), false], program);
+    const last = tests[tests.length - 1];
+    const explained = await explainedAt(page, last.at);
+    assert.ok(explained.startsWith(`Line ${line}, in `), explained);
+    assert.ok(explained.includes(` — ${words}`), explained);
+    // The step after the last test is past the loop.
+    assert.ok(shown[last.at + 1].line > line, `${program}: line ${shown[last.at + 1].line} after the test`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
 // The line that says what a step decides, at the first step on the line that shows each
 // technique, with the values of the guide's examples.
 test('each step says what its line decides', async () => {
@@ -687,6 +722,36 @@ test("each row of the guide's step pictures is what the step view draws at that 
     }
     await page.close();
   }
+});
+
+// The alt text of every picture, beside the terminal and in the guide, is what guide/draw.mjs
+// wrote from the values it drew the picture with.
+test("each picture's alt text is the one its drawer wrote from its values", async () => {
+  const { page, errors } = await open('rem-dups');
+  const base = await page.evaluate(() => BUILD_BASE);
+  const alts = JSON.parse(readFileSync(join(WEB_DIR, new URL(base).pathname,
+    'docs/techniques/alt.json'), 'utf8'));
+  const seen = new Set();
+  for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 'factorial-digits',
+    'vector-grid', 'name-echo', 'string-walk']) {
+    await page.goto(`${address}?run=${Math.random()}#${program}`);
+    await page.waitForFunction(() => [...document.querySelectorAll('#guide img')].every((image) =>
+      image.alt !== ''));
+    for (const image of await page.locator('#guide img').all()) {
+      const name = (await image.getAttribute('src')).split('/').pop();
+      assert.equal(await image.getAttribute('alt'), alts[name], name);
+      seen.add(name);
+    }
+  }
+  await page.goto(`${base}docs/techniques.html`);
+  for (const image of await page.locator('img').all()) {
+    const name = (await image.getAttribute('src')).split('/').pop();
+    assert.equal(await image.getAttribute('alt'), alts[name], name);
+    seen.add(name);
+  }
+  assert.deepEqual([...seen].sort(), Object.keys(alts).sort());
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 test('vector-grid and string-walk are stepped on a grid and a text the learner types', async () => {
@@ -982,19 +1047,16 @@ test('the step controls work from the keyboard, and play stops at the end', asyn
   await page.locator('#step-next').focus();
   await page.keyboard.press('Enter');
   await page.keyboard.press('Space');
-  assert.equal(await position(), 'Step 3 of 12');
+  assert.equal(await position(), 'Step 3 of 20');
   await page.keyboard.press('Shift+Tab');
   await page.keyboard.press('Enter');
-  assert.equal(await position(), 'Step 2 of 12', 'Previous');
+  assert.equal(await position(), 'Step 2 of 20', 'Previous');
   await page.locator('#step-slider').focus();
   await page.keyboard.press('End');
-  assert.equal(await position(), 'Step 12 of 12', 'the slider');
+  assert.equal(await position(), 'Step 20 of 20', 'the slider');
   // The array holds 23 nowhere while it is in first: the picture shows the cell beside it.
   await page.keyboard.press('Home');
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
+  for (let i = 0; i < 5; i += 1) await page.keyboard.press('ArrowRight');
   const label = await page.locator('#step-picture').getAttribute('aria-label');
   assert.match(label, /^0: 45, 1: 45, 2: 56/);
   assert.equal(await page.locator('#step-picture svg text', { hasText: 'first' }).count(), 1);
@@ -1003,7 +1065,7 @@ test('the step controls work from the keyboard, and play stops at the end', asyn
   await page.locator('#step-play').focus();
   await page.keyboard.press('Enter');
   assert.equal(await page.locator('#step-play').getAttribute('aria-pressed'), 'true');
-  await page.waitForFunction(() => document.getElementById('step-position').textContent === 'Step 12 of 12',
+  await page.waitForFunction(() => document.getElementById('step-position').textContent === 'Step 20 of 20',
     null, { timeout: 20000 });
   await page.waitForFunction(() => document.getElementById('step-play').getAttribute('aria-pressed') === 'false');
   await page.close();
@@ -1032,6 +1094,62 @@ test("a large array typed into the terminal is stepped from the terminal's input
 });
 
 // A run of millions of steps: the first and the last are kept, from two runs, and the view says so.
+// The processor time that the browser's processes have used, in seconds: every process under
+// this one whose name is the browser's, from Linux's /proc.
+function browserSeconds() {
+  const parents = new Map();
+  const times = new Map();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    } catch {
+      continue; // ended since
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(pid, fields[1]);
+    // utime and stime, in clock ticks of 1/100 s.
+    if (/\((chromium|chrome)/.test(stat)) times.set(pid, (Number(fields[11]) + Number(fields[12])) / 100);
+  }
+  const mine = (pid) => {
+    for (let at = pid; at && at !== '0'; at = parents.get(at)) {
+      if (at === String(process.pid)) return true;
+    }
+    return false;
+  };
+  return [...times].filter(([pid]) => mine(pid)).reduce((sum, [, seconds]) => sum + seconds, 0);
+}
+
+// The cores that the browser keeps busy over the next MS milliseconds.
+async function browserCores(ms) {
+  const before = browserSeconds();
+  await new Promise((resolve) => setTimeout(resolve, ms));
+  return (browserSeconds() - before) / (ms / 1000);
+}
+
+test('a long run tells its steps so far and its time as it goes, and Stop frees its core at once', async () => {
+  const { page, errors } = await open('factorial-digits');
+  await page.fill('#step-input', '1 2147483647\n');
+  await page.click('#step-run');
+  const status = () => page.locator('#step-status').textContent();
+  const told = /^Stepping through the run: ([\d,]+) steps so far, (\d+) s\.$/;
+  await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('step-status')
+    .textContent) && !document.getElementById('step-status').textContent.includes(' 0 s.'), told.source,
+  { timeout: 20000 });
+  const [, first] = told.exec(await status());
+  const busy = await browserCores(1000);
+  const [, later, seconds] = told.exec(await status());
+  assert.ok(Number(later.replace(/,/g, '')) > Number(first.replace(/,/g, '')), `${first} then ${later}`);
+  assert.ok(Number(seconds) >= 2, seconds);
+  await page.click('#step-stop');
+  assert.equal(await status(), 'Stopped.');
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const after = await browserCores(500);
+  assert.ok(after < busy / 4, `the browser kept ${after.toFixed(2)} cores busy after Stop, ${busy.toFixed(2)} before`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a run too long to keep is shown by its first and last steps', async () => {
   const { page, errors } = await open('factorial-digits');
   const input = '1 3000000\n';
