@@ -1,14 +1,23 @@
 // Serves the page that the web build assembles, on this machine only:
-//   node web/serve.mjs [FOLDER] [PORT]      (by default build/web/page and port 8080; 0: any free port)
+//   node web/serve.mjs [FOLDER] [PORT] [--no-compile] [--compiles N]
+//     (by default build/web/page and port 8080; 0: any free port)
 // It prints the address it serves. Every response carries the two headers that let the page
 // share memory with the program's worker (cross-origin isolation). Only files that really lie
 // in FOLDER are served, a link that leads out of it is refused, and a request that is malformed,
 // idle or too slow gets its answer or is dropped without ending the server.
+//
+// Where emscripten's em++ is on the path, and unless --no-compile is given, it also compiles a
+// learner's version of a program (compile.mjs): POST /compile with the JSON body { program,
+// source } answers { ok, errors } or { ok, program, steps }. Such a request is taken only from
+// the page's own origin at the address served, whose Host and Origin it must name (no other
+// site's page, and no name that a rebinding DNS points here), with a JSON body, which no form
+// of another site can send; N compiles at once, 1 by default, the others answered 503.
 import { createServer } from 'node:http';
 import { readFileSync, realpathSync, statSync } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { canCompile, compileVersion, PROGRAMS, SOURCE_LIMIT } from './compile.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const pageCommand = 'cmake --preset web && cmake --build --preset web --target page';
@@ -18,11 +27,28 @@ function fail(message) {
   process.exit(1);
 }
 
-if (process.argv.length > 4) {
-  fail(`takes at most a folder and a port, not ${JSON.stringify(process.argv.slice(4).join(' '))}`);
+const words = process.argv.slice(2);
+const options = { compile: true, compiles: 1 };
+const positional = [];
+for (let at = 0; at < words.length; at += 1) {
+  if (words[at] === '--no-compile') {
+    options.compile = false;
+  } else if (words[at] === '--compiles') {
+    const count = words[at + 1] ?? '';
+    if (!/^[1-9][0-9]{0,2}$/.test(count)) {
+      fail(`--compiles takes a whole number from 1 to 999, not ${JSON.stringify(count)}`);
+    }
+    options.compiles = Number(count);
+    at += 1;
+  } else {
+    positional.push(words[at]);
+  }
 }
-const folder = process.argv[2] ?? join(here, '..', 'build', 'web', 'page');
-const portText = process.argv[3] ?? '8080';
+if (positional.length > 2) {
+  fail(`takes at most a folder and a port, not ${JSON.stringify(positional.slice(2).join(' '))}`);
+}
+const folder = positional[0] ?? join(here, '..', 'build', 'web', 'page');
+const portText = positional[1] ?? '8080';
 if (!/^[0-9]{1,5}$/.test(portText) || Number(portText) > 65535) {
   fail(`the port must be a whole number from 0 to 65535 (0: any free port), not ${JSON.stringify(portText)}`);
 }
@@ -106,6 +132,10 @@ async function fileFor(target) {
 }
 
 async function handle(request, response) {
+  if (compiling && request.method === 'POST' && request.url === '/compile') {
+    await compileRequest(request, response);
+    return;
+  }
   if (request.method !== 'GET' && request.method !== 'HEAD') {
     answer(response, 405, 'only GET and HEAD', { Allow: 'GET, HEAD' });
     return;
@@ -124,6 +154,82 @@ async function handle(request, response) {
     'Cache-Control': 'no-cache',
   });
   response.end(request.method === 'HEAD' ? undefined : body);
+}
+
+// The compile service, where em++ is here to run it.
+const compiling = options.compile && canCompile();
+let compilesNow = 0;
+// A body may hold the source's every byte as a six-character escape.
+const BODY_LIMIT = 6 * SOURCE_LIMIT + 1024;
+
+function answerJson(response, status, value) {
+  const body = JSON.stringify(value);
+  response.writeHead(status, { ...isolationHeaders, 'Content-Type': 'application/json',
+    'Content-Length': Buffer.byteLength(body), 'X-Content-Type-Options': 'nosniff',
+    'Cache-Control': 'no-store' });
+  response.end(body);
+}
+
+// The body as text, or null where it is over the limit: such a body is read to its end and
+// dropped, so that the client gets its answer, unless it goes on past 16 times the limit.
+function readBody(request) {
+  return new Promise((done) => {
+    const parts = [];
+    let length = 0;
+    request.on('data', (data) => {
+      length += data.length;
+      if (length <= BODY_LIMIT) parts.push(data);
+      else if (length > 16 * BODY_LIMIT) request.destroy();
+    });
+    request.on('end', () => done(length > BODY_LIMIT ? null : Buffer.concat(parts).toString('utf8')));
+    request.on('error', () => done(null));
+  });
+}
+
+async function compileRequest(request, response) {
+  const { address: listening, port: served } = server.address();
+  const host = request.headers.host;
+  if (host !== `${listening}:${served}` && host !== `localhost:${served}`) {
+    answer(response, 403, 'a compile is only for this server\'s own address');
+    return;
+  }
+  if (request.headers.origin !== `http://${host}`) {
+    answer(response, 403, 'a compile is only for this server\'s own page');
+    return;
+  }
+  if (!/^application\/json(;\s*charset=utf-8)?$/i.test(request.headers['content-type'] ?? '')) {
+    answer(response, 415, 'a compile takes a JSON body');
+    return;
+  }
+  if (compilesNow >= options.compiles) {
+    answerJson(response, 503, { ok: false, busy: true,
+      errors: [{ line: 1, column: 1, text: 'busy: another compile is running; try again' }] });
+    return;
+  }
+  compilesNow += 1;
+  // Each tool of the compile has its own time limit; the connection waits for them.
+  request.socket.setTimeout(5 * 60000);
+  try {
+    const body = await readBody(request);
+    if (body === null) {
+      answer(response, 413, 'the source is over 64 KiB');
+      return;
+    }
+    let asked;
+    try {
+      asked = JSON.parse(body);
+    } catch {
+      answer(response, 400, 'the body is no JSON');
+      return;
+    }
+    if (!asked || typeof asked.source !== 'string' || !PROGRAMS.includes(asked.program)) {
+      answer(response, 400, 'the body must be { "program": one of the eight, "source": text }');
+      return;
+    }
+    answerJson(response, 200, await compileVersion({ program: asked.program, source: asked.source }));
+  } finally {
+    compilesNow -= 1;
+  }
 }
 
 // A connection that sends nothing, or sends its headers too slowly, is dropped within seconds,
@@ -212,5 +318,6 @@ server.on('error', (error) => {
 
 server.listen(port, '127.0.0.1', () => {
   const { port: chosen } = server.address();
-  console.log(`serving ${root} at http://127.0.0.1:${chosen}/`);
+  console.log(`serving ${root} at http://127.0.0.1:${chosen}/` +
+    (compiling ? `, compiling ${options.compiles} at a time` : ''));
 });

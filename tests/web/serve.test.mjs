@@ -237,6 +237,8 @@ test('start-up errors are one line and status 1', async () => {
     { args: [root, String(port)], line: new RegExp(`^serve\\.mjs: port ${port} is in use; give another port, or 0 for any free port\\n$`) },
     { args: [directoryPage, '0'], line: /^serve\.mjs: ".*directory-page" holds no page;/ },
     { args: [root, '0', 'extra'], line: /^serve\.mjs: takes at most a folder and a port, not "extra"\n$/ },
+    { args: [root, '0', '--compiles', '0'], line: /^serve\.mjs: --compiles takes a whole number from 1 to 999, not "0"\n$/ },
+    { args: [root, '0', '--compiles'], line: /^serve\.mjs: --compiles takes a whole number from 1 to 999, not ""\n$/ },
   ];
   for (const run of runs) {
     const result = spawnSync(process.execPath, [SERVER, ...run.args], { encoding: 'utf8', timeout: 10000 });
@@ -244,5 +246,18 @@ test('start-up errors are one line and status 1', async () => {
     assert.match(result.stderr, run.line);
     assert.equal(result.stderr.split('\n').length, 2, result.stderr);
     assert.equal(result.stdout, '');
+  }
+});
+
+// With --no-compile, as on a host with no compiler, a compile request is a POST like any other.
+test('--no-compile answers no compile request', async () => {
+  const quiet = startServer([root, '0', '--no-compile']);
+  try {
+    const at = await portOf(quiet);
+    const answer = await fetch(`http://127.0.0.1:${at}/compile`, { method: 'POST',
+      headers: { 'Content-Type': 'application/json' }, body: '{"program":"rem-dups","source":""}' });
+    assert.equal(answer.status, 405);
+  } finally {
+    quiet.kill();
   }
 });

@@ -1,0 +1,192 @@
+// The compile service of web/serve.mjs (web/compile.mjs) against a hostile client: a request
+// from another site or for another host name, a form, a way in to a file of this machine in the
+// source, a template instantiated without end, a source too large, and ten compiles at once,
+// while the server keeps serving the page; and a change that it compiles, which must run as the
+// same change compiled natively runs. Run by the web workflow, which sets SERVER, WEB_DIR,
+// SOURCE_DIR, STEPS_PYTHON and the path to em++.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { request } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const { SERVER, WEB_DIR, SOURCE_DIR } = process.env;
+const scratch = mkdtempSync(join(tmpdir(), 'compile-test-'));
+let server;
+let port;
+
+before(async () => {
+  server = spawn(process.execPath, [SERVER, WEB_DIR, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  port = await new Promise((resolve, reject) => {
+    server.stdout.on('data', (data) => {
+      const match = /127\.0\.0\.1:(\d+)\/, compiling/.exec(data.toString());
+      if (match) resolve(Number(match[1]));
+    });
+    server.on('exit', () => reject(new Error('the server ended, or does not compile')));
+  });
+});
+
+after(() => {
+  server?.kill();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const own = () => `127.0.0.1:${port}`;
+
+// A compile request as the page sends it, or with other headers: one whose value is null is
+// not sent. { status, text, json }.
+function compile(body, headers = {}) {
+  const sent = { Host: own(), Origin: `http://${own()}`, 'Content-Type': 'application/json',
+    ...headers };
+  return new Promise((resolve, reject) => {
+    const asking = request({ host: '127.0.0.1', port, path: '/compile', method: 'POST',
+      headers: Object.fromEntries(Object.entries(sent).filter(([, value]) => value !== null)) },
+    (response) => {
+      const parts = [];
+      response.on('data', (data) => parts.push(data));
+      response.on('end', () => {
+        const text = Buffer.concat(parts).toString();
+        resolve({ status: response.statusCode, text,
+          json: response.headers['content-type'] === 'application/json' ? JSON.parse(text) : null });
+      });
+    });
+    asking.on('error', reject);
+    asking.end(JSON.stringify(body));
+  });
+}
+
+// The lines and variables of the steps that a step build records on INPUT, under node as the
+// page's worker runs it: at the top level, with Module set.
+function stepsOf(build, input) {
+  const file = join(scratch, 'steps.js');
+  writeFileSync(file, build);
+  const script = `(() => {
+    const files = require('fs');
+    Object.assign(globalThis, { require, __filename: ${JSON.stringify(file)},
+      __dirname: ${JSON.stringify(scratch)} });
+    globalThis.Module = {
+      arguments: ['rem-dups'],
+      preRun: [() => { Object.assign(ENV, { STEPS_OUT: '/steps.json', STEPS_HEAD: '400',
+        STEPS_TAIL_FROM: '-1' }); }],
+      onExit: () => files.writeSync(2, FS.readFile('/steps.json', { encoding: 'utf8' })),
+    };
+    require('vm').runInThisContext(files.readFileSync(${JSON.stringify(file)}, 'utf8'));
+  })();`;
+  const run = spawnSync(process.execPath, ['-e', script], { input });
+  return shortly(JSON.parse(run.stderr.toString()));
+}
+
+function nativeStepsOf(source, input) {
+  writeFileSync(join(scratch, 'rem_dups.cpp'), source);
+  const copy = join(scratch, 'stepped.cpp');
+  const instrumented = spawnSync(process.env.STEPS_PYTHON ?? 'python3', [join(SOURCE_DIR, 'steps',
+    'instrument.py'), join(scratch, 'rem_dups.cpp'), copy, '--function', 'remDups']);
+  assert.equal(instrumented.status, 0, instrumented.stderr.toString());
+  const binary = join(scratch, 'stepped');
+  const built = spawnSync('c++', ['-std=c++20', '-O2', '-include', join(SOURCE_DIR, 'steps',
+    'steps.hpp'), '-o', binary, copy]);
+  assert.equal(built.status, 0, built.stderr.toString());
+  const out = join(scratch, 'steps.json');
+  spawnSync(binary, { input, env: { ...process.env, STEPS_OUT: out, STEPS_HEAD: '400',
+    STEPS_TAIL_FROM: '-1' } });
+  return shortly(JSON.parse(readFileSync(out, 'utf8')));
+}
+
+const shortly = (recorded) => ({ total: recorded.total, steps: recorded.steps.map((step) =>
+  [step.line, step.variables, step.array, step.holds]) });
+
+const remDups = () => readFileSync(join(SOURCE_DIR, 'array_input/rem_dups.cpp'), 'utf8');
+
+// What no answer may hold: a line of a file of this machine that a source asks for.
+const secrets = ['/etc/passwd', '/etc/hostname'].map((file) => readFileSync(file, 'utf8'))
+  .flatMap((text) => text.split('\n')).filter((line) => line.trim().length >= 4);
+
+test('a request from another site, for another host or as a form is refused', async () => {
+  const source = { program: 'rem-dups', source: remDups() };
+  const cases = [
+    ['another site', { Origin: 'http://evil.example' }, 403],
+    ['no origin', { Origin: null }, 403],
+    ['a host name that a rebinding DNS points here', { Host: `evil.example:${port}`,
+      Origin: `http://evil.example:${port}` }, 403],
+    ['a form', { 'Content-Type': 'application/x-www-form-urlencoded' }, 415],
+    ['text', { 'Content-Type': 'text/plain' }, 415],
+  ];
+  for (const [what, headers, status] of cases) {
+    const answer = await compile(source, headers);
+    assert.equal(answer.status, status, `${what}: ${answer.text}`);
+    assert.ok(!answer.text.includes('var Module'), what);
+  }
+  const preflight = await fetch(`http://${own()}/compile`, { method: 'OPTIONS' });
+  assert.equal(preflight.status, 405);
+  assert.equal(preflight.headers.get('access-control-allow-origin'), null);
+});
+
+test('a way in to a file of this machine leaks nothing', async () => {
+  // Each with the line where it is refused.
+  const ways = [
+    ['a quoted path', '#include "/etc/passwd"\n', 1],
+    ['an absolute path', '#include </etc/passwd>\n', 1],
+    ['an include through a macro', '#define FILE "/etc/passwd"\n#include FILE\n', 2],
+    ['__has_include of a file outside', '#if __has_include("/etc/passwd")\nint x;\n#endif\n', 1],
+    ['.incbin in inline assembly', 'asm(".incbin \\"/etc/hostname\\"");\n', 1],
+  ];
+  for (const [what, start, line] of ways) {
+    const answer = await compile({ program: 'rem-dups', source: start + remDups() });
+    assert.equal(answer.status, 200, what);
+    assert.equal(answer.json.ok, false, what);
+    assert.equal(answer.json.errors[0].line, line, what);
+    for (const line of secrets) assert.ok(!answer.text.includes(line), `${what}: ${line}`);
+  }
+});
+
+test('a template without end, a source too large and ten compiles at once stay in their bounds', async () => {
+  const endless = 'template <int N> struct Deeper { static const int value = Deeper<N + 1>::value; };\n' +
+    'int main() { return Deeper<0>::value; }\n';
+  const started = Date.now();
+  const deep = await compile({ program: 'rem-dups', source: endless });
+  assert.equal(deep.json.ok, false);
+  assert.ok(deep.text.length < 20000, `${deep.text.length} bytes of errors`);
+  assert.ok(Date.now() - started < 120000);
+  const large = await compile({ program: 'rem-dups', source: 'x'.repeat(1 << 20) });
+  assert.equal(large.status, 413);
+  const over = await compile({ program: 'rem-dups', source: `// ${'x'.repeat(65 * 1024)}\n` });
+  assert.deepEqual(over.json.errors.map((e) => e.text), ['the source is over 64 KiB']);
+  // Ten at once: one compiles, the others are told the server is busy; the page is served
+  // throughout.
+  const ten = Array.from({ length: 10 }, () => compile({ program: 'rem-dups', source: remDups() }));
+  const page = await fetch(`http://${own()}/`);
+  assert.equal(page.status, 200);
+  const answers = await Promise.all(ten);
+  const statuses = answers.map((a) => a.status).sort();
+  assert.deepEqual(statuses, [200, ...Array(9).fill(503)]);
+  assert.ok(answers.filter((a) => a.status === 503).every((a) => a.json.busy === true));
+});
+
+test('a change compiled here runs as the same change compiled natively', async () => {
+  const changed = remDups().replace('if (values[i] != lastKept)', 'if (values[i] != values[i - 1])');
+  assert.notEqual(changed, remDups());
+  const answer = await compile({ program: 'rem-dups', source: changed });
+  assert.equal(answer.json.ok, true, JSON.stringify(answer.json.errors));
+  writeFileSync(join(scratch, 'version.js'), answer.json.program);
+  writeFileSync(join(scratch, 'version.cpp'), changed);
+  const native = spawnSync('c++', ['-std=c++20', '-O2', '-o', join(scratch, 'version'),
+    join(scratch, 'version.cpp')]);
+  assert.equal(native.status, 0, native.stderr.toString());
+  for (const input of ['5 1 1 2 1 1\n', '4 3 1 3 3\n', '0\n', '3 1 x\n']) {
+    const wasm = spawnSync(process.execPath, [join(scratch, 'version.js')], { input });
+    const plain = spawnSync(join(scratch, 'version'), { input });
+    assert.deepEqual([wasm.stdout.toString(), wasm.stderr.toString(), wasm.status],
+      [plain.stdout.toString(), plain.stderr.toString(), plain.status], input);
+  }
+  // Its step build records the steps that the same change's instrumented copy records natively.
+  const input = '5 1 1 2 1 1\n';
+  assert.deepEqual(stepsOf(answer.json.steps, input), nativeStepsOf(changed, input));
+  const broken = await compile({ program: 'rem-dups', source: remDups().replace('int kept = 1;',
+    'int kept = 1') });
+  assert.equal(broken.json.ok, false);
+  const line = remDups().split('\n').findIndex((text) => text.includes('int kept = 1;')) + 1;
+  assert.equal(broken.json.errors[0].line, line);
+  assert.match(broken.json.errors[0].text, /expected ';'/);
+});
