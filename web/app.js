@@ -281,7 +281,7 @@ function start(program) {
     setStatus('the program could not be started: ' + (event.message || 'its build did not load'));
     checkBuild();
   };
-  worker.postMessage({ program, control, bytes });
+  worker.postMessage({ program, control, bytes, script: versionScript(program, 'programUrl') });
   checkBuild();
   setStatus('running');
   term.focus();
@@ -424,9 +424,11 @@ function show(name) {
     marker.id = 'current-line';
     marker.hidden = true;
     source.prepend(marker);
+    writtenHtml = source.innerHTML;
     // Opened at the operation, past the includes and the console code.
     const lines = source.textContent.split('\n');
     sourceLines = lines;
+    prepareEditing(program.name, lines.join('\n'));
     const at = lines.findIndex((line) => line.startsWith(program.start));
     const from = Math.max(0, at - 2);
     source.scrollTop = from * (source.scrollHeight / lines.length);
@@ -452,6 +454,29 @@ function show(name) {
     guide.appendChild(image);
   }
   start(program.name);
+}
+
+// The program on show.
+function currentProgramName() {
+  return run.program;
+}
+
+// Shows TEXT, the learner's version, in the source pane as plain text, or, for null, the
+// program as written, as it was coloured when the page was built; either way with the marker
+// of the line that a step is about to run, and sourceLines as the text shown.
+let writtenHtml = '';
+function showSourceText(text) {
+  const source = document.getElementById('source');
+  if (text === null) {
+    source.innerHTML = writtenHtml;
+  } else {
+    source.textContent = text;
+    const marker = document.createElement('div');
+    marker.id = 'current-line';
+    marker.hidden = true;
+    source.prepend(marker);
+  }
+  sourceLines = source.textContent.split('\n');
 }
 
 // Marks LINE of the source on show, and scrolls the pane to it when it is out of sight.
@@ -553,6 +578,7 @@ isolated().then((ready) => {
     term.focus();
   };
   document.getElementById('run').onclick = () => start(run.program);
+  setUpEditing(currentProgramName);
   setUpSteps(() => run.program, () => {
     if (run.handedTooLong) return null;
     const all = new Uint8Array(run.handedLength);

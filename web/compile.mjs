@@ -49,8 +49,11 @@ const LINK_FLAGS = ['-fwasm-exceptions', '-sSINGLE_FILE=1', '-sEXIT_RUNTIME=1',
 // limit ended it. Its whole process group ends with it.
 function run(command, args, folder, limit = TIME_LIMIT) {
   return new Promise((done) => {
+    // Debian's emscripten runs node scripts that need Debian's node packages, as the web
+    // preset says.
     const child = spawn(command, args, { cwd: folder, detached: true,
-      stdio: ['ignore', 'pipe', 'pipe'] });
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, NODE_PATH: process.env.NODE_PATH ?? '/usr/share/nodejs' } });
     const out = [];
     const err = [];
     let errLength = 0;

@@ -1,6 +1,7 @@
 // Serves the page that the web build assembles, on this machine only:
-//   node web/serve.mjs [FOLDER] [PORT] [--no-compile] [--compiles N]
-//     (by default build/web/page and port 8080; 0: any free port)
+//   node web/serve.mjs [FOLDER] [PORT] [--listen ADDRESS] [--no-compile] [--compiles N]
+//     (by default build/web/page, port 8080, 0 for any free port, and 127.0.0.1, this machine
+//     alone; a teacher may give the address of the machine on the class's network)
 // It prints the address it serves. Every response carries the two headers that let the page
 // share memory with the program's worker (cross-origin isolation). Only files that really lie
 // in FOLDER are served, a link that leads out of it is refused, and a request that is malformed,
@@ -8,11 +9,12 @@
 //
 // Where emscripten's em++ is on the path, and unless --no-compile is given, it also compiles a
 // learner's version of a program (compile.mjs): POST /compile with the JSON body { program,
-// source } answers { ok, errors } or { ok, program, steps }. Such a request is taken only from
+// source } answers { ok, errors } or { ok, program, steps }, and GET /compile { compiles: true }. Such a request is taken only from
 // the page's own origin at the address served, whose Host and Origin it must name (no other
 // site's page, and no name that a rebinding DNS points here), with a JSON body, which no form
 // of another site can send; N compiles at once, 1 by default, the others answered 503.
 import { createServer } from 'node:http';
+import { isIP } from 'node:net';
 import { readFileSync, realpathSync, statSync } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
@@ -28,11 +30,20 @@ function fail(message) {
 }
 
 const words = process.argv.slice(2);
-const options = { compile: true, compiles: 1 };
+const options = { compile: true, compiles: 1, listen: '127.0.0.1' };
 const positional = [];
 for (let at = 0; at < words.length; at += 1) {
   if (words[at] === '--no-compile') {
     options.compile = false;
+  } else if (words[at] === '--listen') {
+    const address = words[at + 1] ?? '';
+    // One address, for the Host that a compile request must name.
+    if (isIP(address) === 0 || /^(0\.0\.0\.0|::)$/.test(address)) {
+      fail(`--listen takes one address of this machine, as 127.0.0.1 or 192.168.1.20, not ` +
+        JSON.stringify(address));
+    }
+    options.listen = address;
+    at += 1;
   } else if (words[at] === '--compiles') {
     const count = words[at + 1] ?? '';
     if (!/^[1-9][0-9]{0,2}$/.test(count)) {
@@ -132,8 +143,11 @@ async function fileFor(target) {
 }
 
 async function handle(request, response) {
-  if (compiling && request.method === 'POST' && request.url === '/compile') {
-    await compileRequest(request, response);
+  if (compiling && request.url === '/compile') {
+    // A GET tells the page that this host compiles.
+    if (request.method === 'GET') answerJson(response, 200, { compiles: true });
+    else if (request.method === 'POST') await compileRequest(request, response);
+    else answer(response, 405, 'only GET and POST', { Allow: 'GET, POST' });
     return;
   }
   if (request.method !== 'GET' && request.method !== 'HEAD') {
@@ -186,10 +200,16 @@ function readBody(request) {
   });
 }
 
+// The address served, as a Host header or a URL names it.
+function served() {
+  const { address, port: chosen } = server.address();
+  return `${isIP(address) === 6 ? `[${address}]` : address}:${chosen}`;
+}
+
 async function compileRequest(request, response) {
-  const { address: listening, port: served } = server.address();
   const host = request.headers.host;
-  if (host !== `${listening}:${served}` && host !== `localhost:${served}`) {
+  const loopback = ['127.0.0.1', '::1'].includes(server.address().address);
+  if (host !== served() && !(loopback && host === `localhost:${server.address().port}`)) {
     answer(response, 403, 'a compile is only for this server\'s own address');
     return;
   }
@@ -313,11 +333,13 @@ server.on('error', (error) => {
   if (error.code === 'EACCES') {
     fail(`port ${port} may not be used by this user; give one above 1023, or 0 for any free port`);
   }
+  if (error.code === 'EADDRNOTAVAIL') {
+    fail(`${options.listen} is no address of this machine; give one of its own, or leave out --listen`);
+  }
   fail(`cannot serve on port ${port}: ${error.message}`);
 });
 
-server.listen(port, '127.0.0.1', () => {
-  const { port: chosen } = server.address();
-  console.log(`serving ${root} at http://127.0.0.1:${chosen}/` +
-    (compiling ? `, compiling ${options.compiles} at a time` : ''));
+server.listen(port, options.listen, () => {
+  console.log(`serving ${root} at http://${served()}/` +
+    (compiling ? ` (and compiling, ${options.compiles} at a time)` : ''));
 });

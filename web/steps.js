@@ -45,7 +45,9 @@ function byId(id) {
 // and calls PROGRESS with the count of steps so far as the run goes; PACE and TAILFROM are shared
 // memory, as worker.js says.
 function runStepBuild(program, input, keep, given, progress, pace, tailFrom = undefined) {
-  const build = DATA_VIEWS[program]?.read === arrayData ? 'array-data-steps' : program + '-steps';
+  // A learner's version is its own step build, which runs its built-in data.
+  const build = DATA_VIEWS[program]?.read === arrayData && !versionScript(program, 'stepsUrl') ?
+    'array-data-steps' : program + '-steps';
   return new Promise((done, failed) => {
     const worker = new Worker(BUILD_BASE + 'worker.js');
     const running = { worker, stop: new Int32Array(new SharedArrayBuffer(8)) };
@@ -65,7 +67,7 @@ function runStepBuild(program, input, keep, given, progress, pace, tailFrom = un
     };
     worker.onerror = (event) => failed(new Error(event.message));
     worker.postMessage({ program: build, input, keep, arguments: [program], given,
-      stop: running.stop, pace, tailFrom });
+      stop: running.stop, pace, tailFrom, script: versionScript(program, 'stepsUrl') });
   });
 }
 
@@ -87,6 +89,9 @@ function addressOfStep() {
     query.set('input', shown.text);
     query.set('step', String(stepAt + 1));
   }
+  // The learner's version, where it is short enough for a link (edit.js).
+  const edited = versionLink(shown?.program ?? currentProgramName());
+  if (edited) query.set('edit', edited);
   const search = query.toString();
   return location.pathname + (search ? '?' + search : '') + location.hash;
 }
@@ -467,6 +472,12 @@ function setUpSteps(currentProgram, lastRunInput) {
         setStepStatus(data.why);
         return;
       }
+      if (DATA_VIEWS[program].read === arrayData && versionScript(program, 'stepsUrl') &&
+        data.input !== builtInData.input) {
+        setStepStatus('Your version is stepped on its own built-in array only: put that array ' +
+          'back, or step the program as written.');
+        return;
+      }
       ({ input: text, given } = data);
     }
     const input = new TextEncoder().encode(text);
@@ -494,9 +505,11 @@ function setUpSteps(currentProgram, lastRunInput) {
   // The address of the page is the step's, which showStep keeps there.
   byId('step-copy-link').onclick = () => {
     const link = location.href;
+    const without = versionTooLong(currentProgramName()) ? ' It brings the program as written: ' +
+      'your version is too long for a link.' : '';
     navigator.clipboard.writeText(link).then(() => setStepStatus('The link to this step is ' +
-      'copied.'), () => setStepStatus('The link could not be copied; it is the address of ' +
-      'this page: ' + link));
+      'copied.' + without), () => setStepStatus('The link could not be copied; it is the ' +
+      'address of this page: ' + link + without));
   };
   byId('step-slider').oninput = (event) => {
     pause();

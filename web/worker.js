@@ -1,18 +1,19 @@
 // Runs one program in a Web Worker for the page, so that a read can block until the user has
-// typed a line: message { program, control, bytes } starts PROGRAM.js with standard input in the
-// shared memory that streams.js reads from. The worker reports { type: 'read' } when the program
+// typed a line: message { program, control, bytes, script } starts PROGRAM.js, or SCRIPT where
+// given (a learner's version, compiled by serve.mjs), with standard input in the shared memory
+// that streams.js reads from. The worker reports { type: 'read' } when the program
 // waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
 //
 // A step run, { program, input, keep: { head, tailFrom, tail }, arguments, given, stop, pace,
-// tailFrom }, starts
-// PROGRAM.js, a program's instrumented build, with ARGUMENTS and with each of GIVEN as
-// STEPS_GIVEN_<name> in its environment, on the whole of INPUT, drops what it writes, reports
-// { type: 'progress', steps } as the recorder counts the steps, and at the end { type: 'exit',
-// status, steps, err } with the text of the steps it recorded (steps/steps.hpp): the first HEAD,
-// and the last TAIL of those from TAILFROM on when it is not -1; and the start of what it wrote
-// to standard error. STOP is an Int32Array over shared memory: once the page sets its first
-// element, the run goes no further than its next count of steps, and sleeps there until the
-// page's terminate() takes effect, which a browser may put off for seconds while code runs.
+// tailFrom, script }, starts PROGRAM.js (or SCRIPT), a program's instrumented build, with
+// ARGUMENTS and with each of GIVEN as STEPS_GIVEN_<name> in its environment, on the whole of
+// INPUT, drops what it writes, reports { type: 'progress', steps } as the recorder counts the
+// steps, and at the end { type: 'exit', status, steps, err } with the text of the steps it
+// recorded (steps/steps.hpp): the first HEAD, and the last TAIL of those from TAILFROM on when it
+// is not -1; and the start of what it wrote to standard error. STOP is an Int32Array over
+// shared memory: once the page sets its first element, the run goes no further than its next
+// count of steps, and sleeps there until the page's terminate() takes effect, which a browser
+// may put off for seconds while code runs.
 // PACE and TAILFROM are BigInt64Arrays over shared memory. A run without TAILFROM writes its
 // count of steps into PACE as it goes. A run with it is one that follows such a run on the same
 // input: the page sets TAILFROM's first element from -1 to where the tail starts once the run
@@ -96,5 +97,5 @@ self.onmessage = function (event) {
     // An abort has no exit status of its own; a crashing C program would end with SIGABRT.
     onAbort: function () { end(134); },
   };
-  importScripts(start.program + '.js');
+  importScripts(start.script ?? start.program + '.js');
 };

@@ -21,7 +21,7 @@ before(async () => {
   server = spawn(process.execPath, [SERVER, WEB_DIR, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   port = await new Promise((resolve, reject) => {
     server.stdout.on('data', (data) => {
-      const match = /127\.0\.0\.1:(\d+)\/, compiling/.exec(data.toString());
+      const match = /127\.0\.0\.1:(\d+)\/ \(and compiling/.exec(data.toString());
       if (match) resolve(Number(match[1]));
     });
     server.on('exit', () => reject(new Error('the server ended, or does not compile')));
@@ -189,4 +189,55 @@ test('a change compiled here runs as the same change compiled natively', async (
   const line = remDups().split('\n').findIndex((text) => text.includes('int kept = 1;')) + 1;
   assert.equal(broken.json.errors[0].line, line);
   assert.match(broken.json.errors[0].text, /expected ';'/);
+});
+
+test('each of the eight programs compiles as written, and a source the step view cannot copy is refused with its reason', async () => {
+  const files = { 'rem-dups': 'array_input/rem_dups.cpp', 'last-occur': 'array_input/last_occur.cpp',
+    'left-rotate': 'array_fixed/left_rotate.cpp', 'max-even-odd': 'array_fixed/max_even_odd.cpp',
+    'factorial-digits': 'factorial/factorial_digits.cpp', 'vector-grid': 'demos/vector_grid.cpp',
+    'name-echo': 'demos/name_echo.cpp', 'string-walk': 'demos/string_walk.cpp' };
+  for (const [program, file] of Object.entries(files)) {
+    const answer = await compile({ program, source: readFileSync(join(SOURCE_DIR, file), 'utf8') });
+    assert.equal(answer.json.ok, true, `${program}: ${JSON.stringify(answer.json.errors)}`);
+  }
+  // A macro that writes two statements of the stepped function: its steps would land beside it.
+  const lines = remDups().split('\n');
+  const at = lines.findIndex((text) => text.includes('++kept;'));
+  lines[at] = lines[at].replace('++kept;', 'BUMP(kept);');
+  const macro = `#define BUMP(x) ++x; ++x\n${lines.join('\n')}`;
+  const refused = await compile({ program: 'rem-dups', source: macro });
+  assert.equal(refused.json.ok, false);
+  assert.equal(refused.json.errors[0].line, at + 2);
+  assert.match(refused.json.errors[0].text, /^the step view cannot copy it: line \d+: the macro BUMP/);
+});
+
+// A class's server, on an address of the network: a compile must name that address, not
+// localhost, which names another machine for every client but this one.
+test('a server that listens on another address takes a compile for that address alone', async () => {
+  const classroom = spawn(process.execPath, [SERVER, WEB_DIR, '0', '--listen', '127.0.0.2'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    const at = await new Promise((resolve, reject) => {
+      classroom.stdout.on('data', (data) => {
+        const match = /at http:\/\/(127\.0\.0\.2:\d+)\//.exec(data.toString());
+        if (match) resolve(match[1]);
+      });
+      classroom.on('exit', () => reject(new Error('the server ended')));
+    });
+    const ask = (host) => new Promise((resolve, reject) => {
+      const asking = request({ host: '127.0.0.2', port: Number(at.split(':')[1]), path: '/compile',
+        method: 'POST', headers: { Host: host, Origin: `http://${host}`,
+          'Content-Type': 'application/json' } }, (response) => {
+        response.resume();
+        response.on('end', () => resolve(response.statusCode));
+      });
+      asking.on('error', reject);
+      asking.end('{}');
+    });
+    assert.equal(await ask(`localhost:${at.split(':')[1]}`), 403);
+    assert.equal(await ask(`127.0.0.1:${at.split(':')[1]}`), 403);
+    assert.equal(await ask(at), 400);
+  } finally {
+    classroom.kill();
+  }
 });

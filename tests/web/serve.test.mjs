@@ -239,6 +239,9 @@ test('start-up errors are one line and status 1', async () => {
     { args: [root, '0', 'extra'], line: /^serve\.mjs: takes at most a folder and a port, not "extra"\n$/ },
     { args: [root, '0', '--compiles', '0'], line: /^serve\.mjs: --compiles takes a whole number from 1 to 999, not "0"\n$/ },
     { args: [root, '0', '--compiles'], line: /^serve\.mjs: --compiles takes a whole number from 1 to 999, not ""\n$/ },
+    { args: [root, '0', '--listen', '0.0.0.0'], line: /^serve\.mjs: --listen takes one address of this machine, as 127\.0\.0\.1 or 192\.168\.1\.20, not "0\.0\.0\.0"\n$/ },
+    { args: [root, '0', '--listen', 'classroom'], line: /^serve\.mjs: --listen takes one address/ },
+    { args: [root, '0', '--listen', '192.0.2.1'], line: /^serve\.mjs: 192\.0\.2\.1 is no address of this machine; give one of its own, or leave out --listen\n$/ },
   ];
   for (const run of runs) {
     const result = spawnSync(process.execPath, [SERVER, ...run.args], { encoding: 'utf8', timeout: 10000 });

@@ -1,0 +1,265 @@
+// The source pane's editor (CodeMirror, bundled as editor.js): the learner changes the program on
+// show, and Run my version has the page's own server compile it (serve.mjs, POST /compile) into
+// the terminal's build and the step view's, which the page then runs in place of the program as
+// written, until Show the program as written. The edit is kept in the page's local storage, a
+// copy per program, so that a reload keeps it; Reset brings back the program as written. A host
+// that compiles nothing, a static one, is told apart by its answer, and the pane says what
+// editing needs there.
+'use strict';
+
+// The learner's version on show: { program, source, programUrl, stepsUrl, link }, or null;
+// link is the source in the form a link carries it, or null where it is too long for one.
+let learnerVersion = null;
+let editor = null;
+let editedProgram = null;
+let writtenSource = ''; // the program as written, as the source pane shows it
+
+function editKey(program) {
+  return 'edit:' + program;
+}
+
+function setEditStatus(text) {
+  document.getElementById('edit-status').textContent = text;
+}
+
+// The script that runs PROGRAM for KIND ('programUrl' or 'stepsUrl'): the learner's version
+// where it is on show, else undefined, for the build as written.
+function versionScript(program, kind) {
+  return learnerVersion?.program === program ? learnerVersion[kind] : undefined;
+}
+
+function savedEdit(program) {
+  try {
+    return localStorage.getItem(editKey(program));
+  } catch {
+    return null;
+  }
+}
+
+function saveEdit(program, text) {
+  try {
+    if (text === writtenSource) localStorage.removeItem(editKey(program));
+    else localStorage.setItem(editKey(program), text);
+  } catch {
+    setEditStatus('The edit cannot be kept in this browser\'s storage: a reload will lose it.');
+  }
+}
+
+function editorText() {
+  return editor ? editor.state.doc.toString() : '';
+}
+
+function setEditorText(text) {
+  editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
+}
+
+function makeEditor(text) {
+  const { basicSetup, EditorView, EditorState, cpp, lintGutter } = window.CodeEditor;
+  editor = new EditorView({
+    parent: document.getElementById('editor'),
+    state: EditorState.create({
+      doc: text,
+      extensions: [basicSetup, cpp(), lintGutter(),
+        EditorView.contentAttributes.of({ 'aria-label': 'The program\'s source, to edit' }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) saveEdit(editedProgram, update.state.doc.toString());
+        })],
+    }),
+  });
+}
+
+// Whether this host compiles: serve.mjs's compile service says so at /compile, where any other
+// host has no such file.
+let compiles = null;
+function probeCompiling() {
+  if (compiles === null) {
+    compiles = fetch('/compile').then((answer) => (answer.ok ? answer.json() : {}))
+      .then((said) => said.compiles === true, () => false);
+  }
+  return compiles;
+}
+const NO_COMPILER = 'This host compiles nothing: editing needs the page served by ' +
+  'node web/serve.mjs, with emscripten\'s em++ on the same machine. All else works here.';
+
+function openEditor(program) {
+  const pane = document.getElementById('source-pane');
+  editedProgram = program;
+  const text = savedEdit(program) ?? learnerVersion?.source ?? writtenSource;
+  if (!editor) makeEditor(text);
+  else setEditorText(text);
+  pane.classList.add('editing');
+  document.getElementById('editor').hidden = false;
+  document.getElementById('source').hidden = true;
+  document.getElementById('edit').setAttribute('aria-pressed', 'true');
+  for (const id of ['edit-run', 'edit-reset']) document.getElementById(id).hidden = false;
+  editor.focus();
+  probeCompiling().then((yes) => {
+    if (!yes) setEditStatus(NO_COMPILER);
+  });
+}
+
+function closeEditor() {
+  document.getElementById('source-pane').classList.remove('editing');
+  document.getElementById('editor').hidden = true;
+  document.getElementById('source').hidden = false;
+  document.getElementById('edit').setAttribute('aria-pressed', 'false');
+  for (const id of ['edit-run', 'edit-reset']) document.getElementById(id).hidden = true;
+}
+
+// Compiles SOURCE as PROGRAM and, where it compiles, runs it: { ok, errors }.
+async function compileVersion(program, source) {
+  if (!(await probeCompiling())) {
+    setEditStatus(NO_COMPILER);
+    return { ok: false, errors: [{ line: 1, column: 1, text: NO_COMPILER }] };
+  }
+  setEditStatus('compiling…');
+  const started = performance.now();
+  let answer;
+  try {
+    answer = await fetch('/compile', { method: 'POST', headers: { 'Content-Type':
+      'application/json' }, body: JSON.stringify({ program, source }) });
+  } catch (error) {
+    setEditStatus('The server did not answer: ' + error.message);
+    return { ok: false, errors: [{ line: 1, column: 1, text: 'the server did not answer' }] };
+  }
+  const result = answer.headers.get('content-type') === 'application/json' ?
+    await answer.json() : { ok: false, errors: [{ line: 1, column: 1,
+      text: (await answer.text()).trim() }] };
+  const seconds = ((performance.now() - started) / 1000).toFixed(1);
+  if (program !== currentProgramName()) return { ok: result.ok, errors: result.errors ?? [] };
+  if (!result.ok) {
+    showErrors(result.errors);
+    const [first] = result.errors;
+    setEditStatus(result.busy ? 'The server is busy with another compile; try again.' :
+      `Your version does not compile (${seconds} s): line ${first.line}: ${first.text}` +
+      (result.errors.length > 1 ? ` (and ${result.errors.length - 1} more)` : ''));
+    return { ok: false, errors: result.errors };
+  }
+  if (learnerVersion) {
+    URL.revokeObjectURL(learnerVersion.programUrl);
+    URL.revokeObjectURL(learnerVersion.stepsUrl);
+  }
+  const url = (text) => URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+  learnerVersion = { program, source, programUrl: url(result.program), stepsUrl: url(result.steps),
+    link: await linkForm(source) };
+  if (editor) showErrors([]);
+  closeEditor();
+  showVersion(program);
+  history.replaceState(null, '', addressOfStep());
+  setEditStatus(`Compiled in ${seconds} s: the terminal and the step view run your version.`);
+  return { ok: true, errors: [] };
+}
+
+function showErrors(errors) {
+  if (!editor) return;
+  const { setDiagnostics } = window.CodeEditor;
+  const doc = editor.state.doc;
+  const diagnostics = errors.map((error) => {
+    const line = doc.line(Math.min(Math.max(1, error.line), doc.lines));
+    // From the column to the end of the line, or the whole line where the column is its end.
+    const at = Math.min(line.to, line.from + Math.max(0, error.column - 1));
+    const from = at < line.to ? at : line.from;
+    return { from, to: line.to, severity: 'error', message: error.text };
+  });
+  editor.dispatch(setDiagnostics(editor.state, diagnostics));
+}
+
+// The source pane and the runs, for the learner's version or the program as written.
+function showVersion(program) {
+  document.getElementById('edit-original').hidden = learnerVersion === null;
+  document.getElementById('version').textContent = learnerVersion === null ?
+    'The program as written.' : 'Your version, which the terminal and the step view run.';
+  showSourceText(learnerVersion?.source ?? null);
+  prepareSteps(program, PROGRAMS.find((p) => p.name === program).example ??
+    PROGRAMS.find((p) => p.name === program).data);
+  start(program);
+}
+
+// Called as a program is chosen: it is shown as written, and the editor is closed.
+function prepareEditing(program, written) {
+  writtenSource = written;
+  if (learnerVersion?.program !== program) {
+    learnerVersion = null;
+    document.getElementById('edit-original').hidden = true;
+    document.getElementById('version').textContent = 'The program as written.';
+  }
+  setEditStatus(savedEdit(program) !== null ? 'Your edit of this program is kept: Edit opens it.' :
+    '');
+  closeEditor();
+  editFromLink(program);
+}
+
+function setUpEditing(currentProgram) {
+  document.getElementById('edit').onclick = () => {
+    if (document.getElementById('source-pane').classList.contains('editing')) closeEditor();
+    else openEditor(currentProgram());
+  };
+  document.getElementById('edit-run').onclick = () => compileVersion(currentProgram(),
+    editorText());
+  document.getElementById('edit-reset').onclick = () => {
+    setEditorText(writtenSource);
+    saveEdit(currentProgram(), writtenSource);
+    showErrors([]);
+    setEditStatus('The program as written is back in the editor.');
+  };
+  document.getElementById('edit-original').onclick = () => {
+    learnerVersion = null;
+    showVersion(currentProgram());
+    setEditStatus('The terminal and the step view run the program as written.');
+  };
+}
+
+// A version in a link: its source compressed (deflate) and in base64url, up to LINK_EDIT
+// characters, as much as a teacher's link can well carry.
+const LINK_EDIT = 6000;
+async function linkForm(source) {
+  const stream = new Blob([source]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+  let binary = '';
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  const text = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  return text.length <= LINK_EDIT ? text : null;
+}
+
+async function fromLinkForm(text) {
+  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Response(stream).text();
+}
+
+function versionLink(program) {
+  return learnerVersion?.program === program ? learnerVersion.link : null;
+}
+
+function versionTooLong(program) {
+  return learnerVersion?.program === program && learnerVersion.link === null;
+}
+
+// An edit that a link brings (?edit=...): put in the editor once the program's source is on
+// show, for the learner to run; a link starts no compile by itself.
+let linkEdit = new URLSearchParams(location.search).get('edit');
+function editFromLink(program) {
+  const text = linkEdit;
+  linkEdit = null;
+  if (text === null) return;
+  fromLinkForm(text.slice(0, LINK_EDIT)).then((source) => {
+    if (program !== currentProgramName()) return;
+    openEditor(program);
+    setEditorText(source);
+    setEditStatus('This link brings a version of the program: Run my version compiles and runs ' +
+      'it.');
+  }, () => setEditStatus('This link\'s version of the program cannot be read.'));
+}
+
+// For the page's tests: the editor's text.
+window.editedText = editorText;
+
+// For the page's tests, as window.steps(): compiles SOURCE as the program on show and, where it
+// compiles, runs it.
+window.compile = (source) => {
+  const program = currentProgramName();
+  openEditor(program);
+  setEditorText(source);
+  return compileVersion(program, source);
+};
