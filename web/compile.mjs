@@ -20,7 +20,8 @@ import { refusal } from './source-check.mjs';
 const project = join(fileURLToPath(new URL('.', import.meta.url)), '..');
 export const SOURCE_LIMIT = 64 * 1024;
 const ERROR_LIMIT = 16 * 1024;
-const TIME_LIMIT = 60000;
+// Each tool's time, in ms; COMPILE_TIME_LIMIT sets another, for the tests.
+const TIME_LIMIT = Number(process.env.COMPILE_TIME_LIMIT ?? 60000);
 
 // Each program's file, and the functions its instrumented copy steps and the variables it may be
 // given, as cmake/steps.cmake names them for the web build.
@@ -38,8 +39,10 @@ function steppedOf(program) {
     ...list('given').flatMap((name) => ['--given', name])];
 }
 
-// The web build's flags (web/CMakeLists.txt and the web preset), for both builds.
-const COMPILE_FLAGS = ['-std=c++20', '-O2', '-fwasm-exceptions'];
+// The web build's flags (web/CMakeLists.txt and the web preset), for both builds, but for
+// -Werror: a learner's warning is no reason to refuse the version.
+const COMPILE_FLAGS = ['-std=c++20', '-O3', '-DNDEBUG', '-Wall', '-Wextra', '-Wpedantic',
+  '-Wconversion', '-Wshadow', '-fwasm-exceptions'];
 const LINK_FLAGS = ['-fwasm-exceptions', '-sSINGLE_FILE=1', '-sEXIT_RUNTIME=1',
   '-sALLOW_MEMORY_GROWTH=1', '-sFORCE_FILESYSTEM=1',
   `-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${join(project, 'web', 'library-functions.json')}`,
@@ -83,7 +86,7 @@ let systemFolders = null;
 function systemHeaderFolders() {
   if (systemFolders === null) {
     const probe = spawnSync('em++', ['-std=c++20', '-E', '-v', '-x', 'c++', '-'],
-      { input: '', encoding: 'utf8', timeout: TIME_LIMIT });
+      { input: '', encoding: 'utf8', timeout: 60000 });
     const text = probe.stderr ?? '';
     const list = /#include <\.\.\.> search starts here:\n([\s\S]*?)\nEnd of search list\./.exec(text);
     systemFolders = list ? list[1].split('\n').map((line) => line.trim()).filter(Boolean) : [];
@@ -93,7 +96,7 @@ function systemHeaderFolders() {
 
 // Whether em++ is here to compile with.
 export function canCompile() {
-  return spawnSync('em++', ['--version'], { timeout: TIME_LIMIT }).status === 0 &&
+  return spawnSync('em++', ['--version'], { timeout: 60000 }).status === 0 &&
     systemHeaderFolders().length > 0;
 }
 
@@ -115,19 +118,22 @@ function errorsOf(text, file, folder) {
 }
 
 // The files that FILE includes, by the preprocessor's own list, must all lie in the system
-// folders: a check after source-check's, which reads the source as text.
+// folders: a check after source-check's, which reads the source as text. 'late' where the
+// preprocessor took too long, 'failed' where it stopped with an error, which the compile then
+// tells, else whether a file lies outside.
 async function includesOutside(file, folder) {
   const listed = await run('em++', [...COMPILE_FLAGS, '-M', file], folder);
-  if (listed.status !== 0) return null;
+  if (listed.status === null) return 'late';
+  if (listed.status !== 0) return 'failed';
   const files = listed.out.replace(/\\\n/g, ' ').split(':').slice(1).join(':').trim()
     .split(/\s+/).filter((name) => name !== file);
   const folders = await Promise.all(systemHeaderFolders().map((path) => realpath(path)
     .catch(() => path)));
   for (const name of files) {
     const real = await realpath(name).catch(() => name);
-    if (!folders.some((path) => real.startsWith(path + sep))) return true;
+    if (!folders.some((path) => real.startsWith(path + sep))) return 'outside';
   }
-  return false;
+  return 'inside';
 }
 
 export async function compileVersion({ program, source }) {
@@ -142,8 +148,11 @@ export async function compileVersion({ program, source }) {
   try {
     await writeFile(join(folder, file), source);
     await writeFile(join(folder, 'name.js'), `Module['programName'] = '${program}';\n`);
-    const outside = await includesOutside(file, folder);
-    if (outside) {
+    const includes = await includesOutside(file, folder);
+    if (includes === 'late') {
+      return { ok: false, errors: [{ line: 1, column: 1, text: 'the compiler took too long' }] };
+    }
+    if (includes === 'outside') {
       return { ok: false, errors: [{ line: 1, column: 1,
         text: 'only the C++ standard library\'s headers may be included' }] };
     }

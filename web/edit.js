@@ -54,13 +54,15 @@ function setEditorText(text) {
 }
 
 function makeEditor(text) {
-  const { basicSetup, EditorView, EditorState, cpp, lintGutter } = window.CodeEditor;
+  const { basicSetup, EditorView, EditorState, cpp, colours, lintGutter } = window.CodeEditor;
   editor = new EditorView({
     parent: document.getElementById('editor'),
     state: EditorState.create({
       doc: text,
-      extensions: [basicSetup, cpp(), lintGutter(),
-        EditorView.contentAttributes.of({ 'aria-label': 'The program\'s source, to edit' }),
+      extensions: [basicSetup, cpp(), colours, lintGutter(),
+        // A tab stop of its own, as a text box is, within the part that scrolls.
+        EditorView.contentAttributes.of({ 'aria-label': 'The program\'s source, to edit',
+          tabindex: '0' }),
         EditorView.updateListener.of((update) => {
           if (update.docChanged) saveEdit(editedProgram, update.state.doc.toString());
         })],
@@ -92,6 +94,13 @@ function openEditor(program) {
   document.getElementById('source').hidden = true;
   document.getElementById('edit').setAttribute('aria-pressed', 'true');
   for (const id of ['edit-run', 'edit-reset']) document.getElementById(id).hidden = false;
+  // Opened at the operation, as the source is.
+  const start = PROGRAMS.find((p) => p.name === program).start;
+  const at = editor.state.doc.toString().indexOf('\n' + start);
+  if (at >= 0) {
+    editor.dispatch({ effects: window.CodeEditor.EditorView.scrollIntoView(at + 1,
+      { y: 'start', yMargin: 40 }) });
+  }
   editor.focus();
   probeCompiling().then((yes) => {
     if (!yes) setEditStatus(NO_COMPILER);

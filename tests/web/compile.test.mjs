@@ -241,3 +241,29 @@ test('a server that listens on another address takes a compile for that address 
     classroom.kill();
   }
 });
+
+// Each tool of a compile has its time, here 1 ms, which no compile keeps to.
+test('a compile that takes longer than its time is ended and told so', async () => {
+  const hurried = spawn(process.execPath, [SERVER, WEB_DIR, '0'], { stdio: ['ignore', 'pipe',
+    'inherit'], env: { ...process.env, COMPILE_TIME_LIMIT: '1' } });
+  try {
+    const at = await new Promise((resolve, reject) => {
+      hurried.stdout.on('data', (data) => {
+        const match = /127\.0\.0\.1:(\d+)\/ \(and compiling/.exec(data.toString());
+        if (match) resolve(Number(match[1]));
+      });
+      hurried.on('exit', () => reject(new Error('the server ended')));
+    });
+    const saved = port;
+    port = at;
+    try {
+      const answer = await compile({ program: 'rem-dups', source: remDups() });
+      assert.deepEqual(answer.json, { ok: false, errors: [{ line: 1, column: 1,
+        text: 'the compiler took too long' }] });
+    } finally {
+      port = saved;
+    }
+  } finally {
+    hurried.kill();
+  }
+});

@@ -217,6 +217,22 @@ async function workersLeft(page, atMost) {
   return page.workers().length;
 }
 
+test('the editor has no serious accessibility violation, and Tab leaves it', async () => {
+  const { page } = await open('rem-dups');
+  await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+  await page.click('#edit');
+  await page.waitForSelector('.cm-content');
+  await page.locator('.cm-content').focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#editor')), null);
+  await page.addScriptTag({ path: axeScript });
+  const violations = await page.evaluate(async () => (await window.axe.run()).violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  assert.deepEqual(violations, []);
+  await page.close();
+});
+
 test('Stop ends a long case at once', async () => {
   const { page } = await open('factorial-digits');
   await type(page, ['1 2147483647', enter]);
