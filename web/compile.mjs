@@ -156,28 +156,35 @@ export async function compileVersion({ program, source }) {
       return { ok: false, errors: [{ line: 1, column: 1,
         text: 'only the C++ standard library\'s headers may be included' }] };
     }
-    const built = await run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file,
-      '-o', 'program.js'], folder);
-    if (built.status !== 0) {
-      return { ok: false, errors: built.status === null ?
-        [{ line: 1, column: 1, text: 'the compiler took too long' }] : errorsOf(built.err, file, folder) };
-    }
+    // The two builds at once, on two cores where there are: the program, and the instrumenter
+    // and then the instrumented copy.
     const copy = 'stepped.cpp';
-    // A Python with clang's bindings, as the build found it (cmake/steps.cmake).
-    const instrumented = await run(process.env.STEPS_PYTHON ?? 'python3', [join(project, 'steps', 'instrument.py'), file, copy,
-      ...steppedOf(program)], folder);
-    if (instrumented.status !== 0) {
-      const said = instrumented.err.split(folder + sep).join('').trim().split('\n').pop() ?? '';
+    const tooLong = { ok: false, errors: [{ line: 1, column: 1,
+      text: 'the compiler took too long' }] };
+    const [built, stepped] = await Promise.all([
+      run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file, '-o',
+        'program.js'], folder),
+      // A Python with clang's bindings, as the build found it (cmake/steps.cmake).
+      run(process.env.STEPS_PYTHON ?? 'python3', [join(project, 'steps', 'instrument.py'), file,
+        copy, ...steppedOf(program)], folder).then((instrumented) => (instrumented.status !== 0 ?
+        { instrumented } : run('em++', [...COMPILE_FLAGS, '-include',
+          join(project, 'steps', 'steps.hpp'), ...LINK_FLAGS, copy, '-o', 'steps.js'], folder))),
+    ]);
+    if (built.status !== 0) {
+      return built.status === null ? tooLong :
+        { ok: false, errors: errorsOf(built.err, file, folder) };
+    }
+    if (stepped.instrumented?.status === null) return tooLong;
+    if (stepped.instrumented) {
+      const said = stepped.instrumented.err.split(folder + sep).join('').trim().split('\n')
+        .pop() ?? '';
       const line = /line (\d+)/.exec(said);
       return { ok: false, errors: [{ line: line ? Number(line[1]) : 1, column: 1,
         text: said.replace(/^instrument\.py: /, 'the step view cannot copy it: ') }] };
     }
-    const stepped = await run('em++', [...COMPILE_FLAGS, '-include',
-      join(project, 'steps', 'steps.hpp'), ...LINK_FLAGS, copy, '-o', 'steps.js'], folder);
     if (stepped.status !== 0) {
-      return { ok: false, errors: stepped.status === null ?
-        [{ line: 1, column: 1, text: 'the compiler took too long' }] :
-        errorsOf(stepped.err, copy, folder) };
+      return stepped.status === null ? tooLong :
+        { ok: false, errors: errorsOf(stepped.err, copy, folder) };
     }
     return { ok: true, program: await readFile(join(folder, 'program.js'), 'utf8'),
       steps: await readFile(join(folder, 'steps.js'), 'utf8') };
