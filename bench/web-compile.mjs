@@ -46,7 +46,7 @@ const host = await new Promise((resolve) => server.stdout.on('data', (data) => {
 function compileOnce() {
   return new Promise((resolve, reject) => {
     const asking = request({ host: '127.0.0.1', port: Number(host.split(':')[1]), path: '/compile',
-      method: 'POST', headers: { Host: host, Origin: `http://${host}`,
+      method: 'POST', agent: false, headers: { Host: host, Origin: `http://${host}`,
         'Content-Type': 'application/json' } }, (response) => {
       const parts = [];
       response.on('data', (data) => parts.push(data));

@@ -41,7 +41,9 @@ function compile(body, headers = {}) {
   const sent = { Host: own(), Origin: `http://${own()}`, 'Content-Type': 'application/json',
     ...headers };
   return new Promise((resolve, reject) => {
-    const asking = request({ host: '127.0.0.1', port, path: '/compile', method: 'POST',
+    // A connection of its own: node's agent would keep one open between requests, which the
+    // server closes after 5 s idle, a race that a slow machine loses.
+    const asking = request({ host: '127.0.0.1', port, path: '/compile', method: 'POST', agent: false,
       headers: Object.fromEntries(Object.entries(sent).filter(([, value]) => value !== null)) },
     (response) => {
       const parts = [];
@@ -226,7 +228,7 @@ test('a server that listens on another address takes a compile for that address 
     });
     const ask = (host) => new Promise((resolve, reject) => {
       const asking = request({ host: '127.0.0.2', port: Number(at.split(':')[1]), path: '/compile',
-        method: 'POST', headers: { Host: host, Origin: `http://${host}`,
+        method: 'POST', agent: false, headers: { Host: host, Origin: `http://${host}`,
           'Content-Type': 'application/json' } }, (response) => {
         response.resume();
         response.on('end', () => resolve(response.statusCode));
