@@ -148,10 +148,10 @@ export async function compileVersion({ program, source }) {
   try {
     await writeFile(join(folder, file), source);
     await writeFile(join(folder, 'name.js'), `Module['programName'] = '${program}';\n`);
+    const tooLong = { ok: false, errors: [{ line: 1, column: 1,
+      text: 'the compiler took too long' }] };
     const includes = await includesOutside(file, folder);
-    if (includes === 'late') {
-      return { ok: false, errors: [{ line: 1, column: 1, text: 'the compiler took too long' }] };
-    }
+    if (includes === 'late') return tooLong;
     if (includes === 'outside') {
       return { ok: false, errors: [{ line: 1, column: 1,
         text: 'only the C++ standard library\'s headers may be included' }] };
@@ -159,8 +159,6 @@ export async function compileVersion({ program, source }) {
     // The two builds at once, on two cores where there are: the program, and the instrumenter
     // and then the instrumented copy.
     const copy = 'stepped.cpp';
-    const tooLong = { ok: false, errors: [{ line: 1, column: 1,
-      text: 'the compiler took too long' }] };
     const [built, stepped] = await Promise.all([
       run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file, '-o',
         'program.js'], folder),

@@ -179,8 +179,8 @@ function showVersion(program) {
   document.getElementById('version').textContent = learnerVersion === null ?
     'The program as written.' : 'Your version, which the terminal and the step view run.';
   showSourceText(learnerVersion?.source ?? null);
-  prepareSteps(program, PROGRAMS.find((p) => p.name === program).example ??
-    PROGRAMS.find((p) => p.name === program).data);
+  const { example, data } = PROGRAMS.find((p) => p.name === program);
+  prepareSteps(program, example ?? data);
   start(program);
 }
 

@@ -17,15 +17,22 @@ const scratch = mkdtempSync(join(tmpdir(), 'compile-test-'));
 let server;
 let port;
 
-before(async () => {
-  server = spawn(process.execPath, [SERVER, WEB_DIR, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  port = await new Promise((resolve, reject) => {
-    server.stdout.on('data', (data) => {
-      const match = /127\.0\.0\.1:(\d+)\/ \(and compiling/.exec(data.toString());
-      if (match) resolve(Number(match[1]));
+// A server of the test's own, with ARGS after the folder, and ENV; resolves to it and the
+// address it serves, once it says that it compiles.
+function startServer(args = [], env = process.env) {
+  const child = spawn(process.execPath, [SERVER, WEB_DIR, '0', ...args],
+    { stdio: ['ignore', 'pipe', 'inherit'], env });
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (data) => {
+      const match = /at http:\/\/(\S+?):(\d+)\/ \(and compiling/.exec(data.toString());
+      if (match) resolve({ child, host: match[1], port: Number(match[2]) });
     });
-    server.on('exit', () => reject(new Error('the server ended, or does not compile')));
+    child.on('exit', () => reject(new Error('the server ended, or does not compile')));
   });
+}
+
+before(async () => {
+  ({ child: server, port } = await startServer());
 });
 
 after(() => {
@@ -216,18 +223,10 @@ test('each of the eight programs compiles as written, and a source the step view
 // A class's server, on an address of the network: a compile must name that address, not
 // localhost, which names another machine for every client but this one.
 test('a server that listens on another address takes a compile for that address alone', async () => {
-  const classroom = spawn(process.execPath, [SERVER, WEB_DIR, '0', '--listen', '127.0.0.2'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const { child: classroom, port: classPort } = await startServer(['--listen', '127.0.0.2']);
   try {
-    const at = await new Promise((resolve, reject) => {
-      classroom.stdout.on('data', (data) => {
-        const match = /at http:\/\/(127\.0\.0\.2:\d+)\//.exec(data.toString());
-        if (match) resolve(match[1]);
-      });
-      classroom.on('exit', () => reject(new Error('the server ended')));
-    });
     const ask = (host) => new Promise((resolve, reject) => {
-      const asking = request({ host: '127.0.0.2', port: Number(at.split(':')[1]), path: '/compile',
+      const asking = request({ host: '127.0.0.2', port: classPort, path: '/compile',
         method: 'POST', agent: false, headers: { Host: host, Origin: `http://${host}`,
           'Content-Type': 'application/json' } }, (response) => {
         response.resume();
@@ -236,9 +235,9 @@ test('a server that listens on another address takes a compile for that address 
       asking.on('error', reject);
       asking.end('{}');
     });
-    assert.equal(await ask(`localhost:${at.split(':')[1]}`), 403);
-    assert.equal(await ask(`127.0.0.1:${at.split(':')[1]}`), 403);
-    assert.equal(await ask(at), 400);
+    assert.equal(await ask(`localhost:${classPort}`), 403);
+    assert.equal(await ask(`127.0.0.1:${classPort}`), 403);
+    assert.equal(await ask(`127.0.0.2:${classPort}`), 400);
   } finally {
     classroom.kill();
   }
@@ -246,16 +245,9 @@ test('a server that listens on another address takes a compile for that address 
 
 // Each tool of a compile has its time, here 1 ms, which no compile keeps to.
 test('a compile that takes longer than its time is ended and told so', async () => {
-  const hurried = spawn(process.execPath, [SERVER, WEB_DIR, '0'], { stdio: ['ignore', 'pipe',
-    'inherit'], env: { ...process.env, COMPILE_TIME_LIMIT: '1' } });
+  const { child: hurried, port: at } = await startServer([],
+    { ...process.env, COMPILE_TIME_LIMIT: '1' });
   try {
-    const at = await new Promise((resolve, reject) => {
-      hurried.stdout.on('data', (data) => {
-        const match = /127\.0\.0\.1:(\d+)\/ \(and compiling/.exec(data.toString());
-        if (match) resolve(Number(match[1]));
-      });
-      hurried.on('exit', () => reject(new Error('the server ended')));
-    });
     const saved = port;
     port = at;
     try {

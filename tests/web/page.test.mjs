@@ -209,6 +209,14 @@ test('factorial-digits answers each case as it is typed', async () => {
 
 // The page's workers once no more than AT_MOST are left, or after 5 s: a worker that was ended
 // takes a moment to go.
+// axe-core's serious and critical violations on the page as it stands, a line each.
+async function seriousViolations(page) {
+  await page.addScriptTag({ path: join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js') });
+  return page.evaluate(async () => (await window.axe.run()).violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+}
+
 async function workersLeft(page, atMost) {
   const deadline = Date.now() + 5000;
   while (page.workers().length > atMost && Date.now() < deadline) {
@@ -225,11 +233,7 @@ test('the editor has no serious accessibility violation, and Tab leaves it', asy
   await page.locator('.cm-content').focus();
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.closest('#editor')), null);
-  await page.addScriptTag({ path: axeScript });
-  const violations = await page.evaluate(async () => (await window.axe.run()).violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-  assert.deepEqual(violations, []);
+  assert.deepEqual(await seriousViolations(page), []);
   await page.close();
 });
 
@@ -1351,8 +1355,6 @@ test('a host that compiles nothing says what editing needs, and all else works',
 });
 
 // axe-core on each program's view, with a run in it: no serious or critical violation.
-const axeScript = join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js');
-
 for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 'factorial-digits',
   'vector-grid', 'name-echo', 'string-walk']) {
   test(`${program}'s view has no serious accessibility violation`, async () => {
@@ -1362,11 +1364,7 @@ for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 
     // With the step view showing a step, its picture, its table and its marked line.
     await stepThrough(page);
     await page.click('#step-next');
-    await page.addScriptTag({ path: axeScript });
-    const violations = await page.evaluate(async () => (await window.axe.run()).violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-    assert.deepEqual(violations, []);
+    assert.deepEqual(await seriousViolations(page), []);
     await page.close();
   });
 }
