@@ -80,3 +80,56 @@ function(include_steps_header target)
         target_compile_options(${target} PRIVATE -include ${steps_header})
     endif()
 endfunction()
+
+# The step build of PROGRAM as TARGET: its instrumented copy, and with MISTAKES the copies of its
+# common mistakes too (web/mistakes.json), each renamed with a prefix of its own, under the main
+# that web/compare.hpp runs them with, which web/step-main.mjs writes.
+function(add_step_build program target)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "MISTAKES" "" "")
+    find_program(NODE node REQUIRED)
+    string(MAKE_C_IDENTIFIER ${program} id)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/steps/${target})
+    set(sources ${folder}/v0.cpp)
+    add_instrumented_source(${program} ${folder}/v0.cpp RENAME v0_)
+    set_source_files_properties(${folder}/v0.cpp PROPERTIES COMPILE_DEFINITIONS main=v0_main)
+    if(arg_MISTAKES)
+        set(mistakes_json ${PROJECT_SOURCE_DIR}/web/mistakes.json)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${mistakes_json})
+        file(READ ${mistakes_json} json)
+        string(JSON count LENGTH ${json} ${program})
+        get_target_property(source ${program} SOURCES)
+        set(made "")
+        foreach(at RANGE 1 ${count})
+            math(EXPR index "${at} - 1")
+            string(JSON mistake GET ${json} ${program} ${index} id)
+            list(APPEND made ${folder}/mistakes/${mistake}.cpp)
+        endforeach()
+        add_custom_command(
+            OUTPUT ${made}
+            COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/mistakes.mjs ${program}
+                    ${PROJECT_SOURCE_DIR}/${source} ${folder}/mistakes
+            DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${mistakes_json}
+                    ${PROJECT_SOURCE_DIR}/web/mistakes.mjs
+            COMMENT "Making ${program}'s common mistakes"
+            VERBATIM)
+        set(at 1)
+        foreach(file IN LISTS made)
+            add_instrumented_source(${program} ${folder}/v${at}.cpp RENAME v${at}_ FROM ${file})
+            # A mistake may well warn; it is built to be shown, not to be kept.
+            set_source_files_properties(${folder}/v${at}.cpp PROPERTIES
+                COMPILE_DEFINITIONS main=v${at}_main COMPILE_OPTIONS -Wno-error)
+            list(APPEND sources ${folder}/v${at}.cpp)
+            math(EXPR at "${at} + 1")
+        endforeach()
+    endif()
+    list(LENGTH sources copies)
+    add_custom_command(
+        OUTPUT ${folder}/main.cpp
+        COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/step-main.mjs ${program} ${copies}
+                ${folder}/main.cpp
+        DEPENDS ${PROJECT_SOURCE_DIR}/web/step-main.mjs
+        VERBATIM)
+    add_executable(${target} ${sources} ${folder}/main.cpp)
+    include_steps_header(${target})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/web ${PROJECT_SOURCE_DIR}/steps)
+endfunction()

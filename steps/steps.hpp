@@ -11,7 +11,8 @@
 // count of steps so far every 2^22 steps, for a view that tells how far a run has got, and
 // STEPS_CONTROL one that is read there for STEPS_TAIL_FROM, when it was not given: a second run
 // that starts soon after the first can so learn where its tail starts from the first one's
-// count, and the two runs take little more time than one.
+// count, and the two runs take little more time than one. STEPS_LIMIT cuts a run at the first
+// count of steps past it, for a run that may never end; its record then says "cut".
 #pragma once
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -224,6 +226,8 @@ struct Recorder {
     std::FILE *progress = nullptr;
     std::FILE *control = nullptr; // where the tail's start may be read while the run goes
     bool late = false;            // whether it came after the step it names
+    long long limit = number("STEPS_LIMIT", -1); // the steps a run is cut after, at a count
+    bool cut = false;
 
     Recorder() {
         keep(number("STEPS_HEAD", 200), number("STEPS_TAIL_FROM", 200), number("STEPS_TAIL", 200));
@@ -330,6 +334,12 @@ struct Recorder {
     bool look(const char *function, int line, const char *test) {
         const long long index = looked;
         if (index % progressEvery == 0 && index != 0) {
+            // A run that may not end is cut at the first count past its limit, and ends as if
+            // it had ended there, with what it kept.
+            if (limit >= 0 && index >= limit) {
+                cut = true;
+                std::exit(0);
+            }
             if (progress != nullptr) {
                 std::fprintf(progress, "%lld\n", index);
                 std::fflush(progress);
@@ -380,8 +390,8 @@ struct Recorder {
         const auto kept = static_cast<std::size_t>(std::min(all, head));
         const std::vector<Step> taken = take();
         const long long shownFrom = kept < taken.size() ? taken[kept].index : all;
-        std::fprintf(out, "{\"total\":%lld,\"head\":%zu,\"tailFrom\":%lld,\"steps\":[", all, kept,
-                     shownFrom);
+        std::fprintf(out, "{\"total\":%lld,\"head\":%zu,\"tailFrom\":%lld,%s\"steps\":[", all, kept,
+                     shownFrom, cut ? "\"cut\":true," : "");
         for (std::size_t i = 0; i < taken.size(); ++i) {
             const Step &step = taken[i];
             std::fprintf(out, "%s{\"index\":%lld,\"function\":%s,\"line\":%d,\"variables\":{",
@@ -512,18 +522,30 @@ template <class T> void state(const T &variable) {
 // The value of a variable that the step view may give in place of the program's own: the text
 // of STEPS_GIVEN_<name> when the environment holds it, else `own`. Only the copies that
 // instrument.py writes with --given call it.
-inline const char *givenText(const char *name) {
-    return std::getenv(("STEPS_GIVEN_" + std::string(name)).c_str());
+// A driver that runs main once for each of many inputs gives the values here instead, name and
+// text, as no standard call sets the environment.
+inline const std::vector<std::pair<std::string, std::string>> *givenValues = nullptr;
+
+inline std::optional<std::string> givenText(const char *name) {
+    if (givenValues != nullptr) {
+        for (const auto &[givenName, text] : *givenValues) {
+            if (givenName == name) {
+                return text;
+            }
+        }
+        return std::nullopt;
+    }
+    const char *text = std::getenv(("STEPS_GIVEN_" + std::string(name)).c_str());
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
 }
 
 inline std::string given(const char *name, const char *own) {
-    const char *text = givenText(name);
-    return text != nullptr ? std::string(text) : std::string(own);
+    return givenText(name).value_or(own);
 }
 
 inline int given(const char *name, int own) {
-    const char *text = givenText(name);
-    return text != nullptr ? std::atoi(text) : own;
+    const std::optional<std::string> text = givenText(name);
+    return text ? std::atoi(text->c_str()) : own;
 }
 
 } // namespace steps

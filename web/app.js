@@ -281,7 +281,8 @@ function start(program) {
     setStatus('the program could not be started: ' + (event.message || 'its build did not load'));
     checkBuild();
   };
-  worker.postMessage({ program, control, bytes, script: versionScript(program, 'programUrl') });
+  worker.postMessage({ program, control, bytes, script: versionScript(program, 'programUrl'),
+    env: versionEnv(program) });
   checkBuild();
   setStatus('running');
   term.focus();
@@ -579,6 +580,7 @@ isolated().then((ready) => {
   };
   document.getElementById('run').onclick = () => start(run.program);
   setUpEditing(currentProgramName);
+  setUpComparing(currentProgramName);
   setUpSteps(() => run.program, () => {
     if (run.handedTooLong) return null;
     const all = new Uint8Array(run.handedLength);

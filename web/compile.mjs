@@ -1,7 +1,8 @@
 // Compiles a learner's version of one of the eight programs as the web build compiles the
 // program itself: the program, for the terminal, and its instrumented copy (steps/instrument.py),
 // for the step view, both with emscripten's em++ and the web build's flags, into JavaScript that
-// the page's worker runs. Nothing of the learner's runs here: the tools only read and write.
+// the page's worker runs; the instrumented copy under the main that the page's comparison runs
+// (compare.hpp), as the page's own step builds are. Nothing of the learner's runs here: the tools only read and write.
 //   compileVersion({ program, source }) gives { ok: true, program, steps }, the two builds'
 //   text, or { ok: false, errors: [{ line, column, text }] }.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
@@ -16,6 +17,7 @@ import { tmpdir } from 'node:os';
 import { join, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { refusal } from './source-check.mjs';
+import { stepMain } from './step-main.mjs';
 
 const project = join(fileURLToPath(new URL('.', import.meta.url)), '..');
 export const SOURCE_LIMIT = 64 * 1024;
@@ -159,14 +161,17 @@ export async function compileVersion({ program, source }) {
     // The two builds at once, on two cores where there are: the program, and the instrumenter
     // and then the instrumented copy.
     const copy = 'stepped.cpp';
+    await writeFile(join(folder, 'main.cpp'), stepMain(program, 1));
     const [built, stepped] = await Promise.all([
       run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file, '-o',
         'program.js'], folder),
       // A Python with clang's bindings, as the build found it (cmake/steps.cmake).
       run(process.env.STEPS_PYTHON ?? 'python3', [join(project, 'steps', 'instrument.py'), file,
-        copy, ...steppedOf(program)], folder).then((instrumented) => (instrumented.status !== 0 ?
-        { instrumented } : run('em++', [...COMPILE_FLAGS, '-include',
-          join(project, 'steps', 'steps.hpp'), ...LINK_FLAGS, copy, '-o', 'steps.js'], folder))),
+        copy, ...steppedOf(program), '--rename', 'v0_'], folder).then((instrumented) =>
+        (instrumented.status !== 0 ? { instrumented } : run('em++', [...COMPILE_FLAGS, '-include',
+          join(project, 'steps', 'steps.hpp'), `-I${join(project, 'web')}`,
+          `-I${join(project, 'steps')}`, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB', copy,
+          '-Dmain=v0_main', 'main.cpp', '-o', 'steps.js'], folder))),
     ]);
     if (built.status !== 0) {
       return built.status === null ? tooLong :
@@ -181,8 +186,15 @@ export async function compileVersion({ program, source }) {
         text: said.replace(/^instrument\.py: /, 'the step view cannot copy it: ') }] };
     }
     if (stepped.status !== 0) {
-      return stepped.status === null ? tooLong :
-        { ok: false, errors: errorsOf(stepped.err, copy, folder) };
+      if (stepped.status === null) return tooLong;
+      // The comparison and the step view call main, and left-rotate's and max-even-odd's
+      // operation, as the program declares them.
+      const missing = /undefined symbol: v0_(\w+)\(/.exec(stepped.err);
+      if (missing) {
+        return { ok: false, errors: [{ line: 1, column: 1, text: `the step view needs ` +
+          `${missing[1]} as the program declares it, with the same parameters` }] };
+      }
+      return { ok: false, errors: errorsOf(stepped.err, copy, folder) };
     }
     return { ok: true, program: await readFile(join(folder, 'program.js'), 'utf8'),
       steps: await readFile(join(folder, 'steps.js'), 'utf8') };

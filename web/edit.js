@@ -7,8 +7,10 @@
 // editing needs there.
 'use strict';
 
-// The learner's version on show: { program, source, programUrl, stepsUrl, link }, or null;
-// link is the source in the form a link carries it, or null where it is too long for one.
+// The learner's version on show: { program, source, programUrl, stepsUrl, link, variant }, or
+// null; link is the source in the form a link carries it, or null where it is too long for one.
+// A common mistake is one of the copies in the page's own step build, variant K of it, which
+// runs in the terminal too; a compiled version is its own builds' first copy, variant 0.
 let learnerVersion = null;
 let editor = null;
 let editedProgram = null;
@@ -26,6 +28,12 @@ function setEditStatus(text) {
 // where it is on show, else undefined, for the build as written.
 function versionScript(program, kind) {
   return learnerVersion?.program === program ? learnerVersion[kind] : undefined;
+}
+
+// The environment that picks the version's copy in the build that holds it.
+function versionEnv(program) {
+  return learnerVersion?.program === program && learnerVersion.variant ?
+    { STEPS_VARIANT: String(learnerVersion.variant) } : {};
 }
 
 function savedEdit(program) {
@@ -115,8 +123,38 @@ function closeEditor() {
   for (const id of ['edit-run', 'edit-reset']) document.getElementById(id).hidden = true;
 }
 
-// Compiles SOURCE as PROGRAM and, where it compiles, runs it: { ok, errors }.
+// Puts VERSION, { source, variant, ... }, on show as PROGRAM's learner's version, with BUILDS,
+// { programUrl, stepsUrl }, and runs it.
+async function putOnShow(program, version) {
+  if (learnerVersion) {
+    for (const url of [learnerVersion.programUrl, learnerVersion.stepsUrl]) {
+      if (url.startsWith('blob:')) URL.revokeObjectURL(url);
+    }
+  }
+  learnerVersion = { program, ...version, link: await linkForm(version.source) };
+  if (editor) showErrors([]);
+  closeEditor();
+  showVersion(program);
+  history.replaceState(null, '', addressOfStep());
+}
+
+// Puts MISTAKE's SOURCE on show, from the page's own step build, where it is built.
+async function useBuiltVersion(program, source, mistake) {
+  const built = BUILD_BASE + program + '-steps.js';
+  await putOnShow(program, { source, programUrl: built, stepsUrl: built,
+    variant: mistake.variant });
+}
+
+// Compiles SOURCE as PROGRAM and, where it compiles, runs it: { ok, errors }. A common mistake,
+// which the page has built, is run from there.
 async function compileVersion(program, source) {
+  const built = (await mistakesOf(program)).find((m) => withMistake(writtenSource, m) === source);
+  if (built) {
+    await useBuiltVersion(program, source, built);
+    setEditStatus(`This is a common mistake, ${built.name.toLowerCase()}, which the page has ` +
+      'built: the terminal and the step view run it.');
+    return { ok: true, errors: [] };
+  }
   if (!(await probeCompiling())) {
     setEditStatus(NO_COMPILER);
     return { ok: false, errors: [{ line: 1, column: 1, text: NO_COMPILER }] };
@@ -144,17 +182,9 @@ async function compileVersion(program, source) {
       (result.errors.length > 1 ? ` (and ${result.errors.length - 1} more)` : ''));
     return { ok: false, errors: result.errors };
   }
-  if (learnerVersion) {
-    URL.revokeObjectURL(learnerVersion.programUrl);
-    URL.revokeObjectURL(learnerVersion.stepsUrl);
-  }
   const url = (text) => URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
-  learnerVersion = { program, source, programUrl: url(result.program), stepsUrl: url(result.steps),
-    link: await linkForm(source) };
-  if (editor) showErrors([]);
-  closeEditor();
-  showVersion(program);
-  history.replaceState(null, '', addressOfStep());
+  await putOnShow(program, { source, programUrl: url(result.program),
+    stepsUrl: url(result.steps), variant: 0 });
   setEditStatus(`Compiled in ${seconds} s: the terminal and the step view run your version.`);
   return { ok: true, errors: [] };
 }
@@ -176,6 +206,10 @@ function showErrors(errors) {
 // The source pane and the runs, for the learner's version or the program as written.
 function showVersion(program) {
   document.getElementById('edit-original').hidden = learnerVersion === null;
+  document.getElementById('compare').hidden = learnerVersion === null;
+  stopComparing();
+  setCompareResult('');
+  document.getElementById('compare-step').hidden = true;
   document.getElementById('version').textContent = learnerVersion === null ?
     'The program as written.' : 'Your version, which the terminal and the step view run.';
   showSourceText(learnerVersion?.source ?? null);
@@ -190,12 +224,15 @@ function prepareEditing(program, written) {
   if (learnerVersion?.program !== program) {
     learnerVersion = null;
     document.getElementById('edit-original').hidden = true;
+    document.getElementById('compare').hidden = true;
     document.getElementById('version').textContent = 'The program as written.';
   }
   setEditStatus(savedEdit(program) !== null ? 'Your edit of this program is kept: Edit opens it.' :
     '');
   closeEditor();
+  showMistakes(program);
   editFromLink(program);
+  mistakeFromLink(program);
 }
 
 function setUpEditing(currentProgram) {

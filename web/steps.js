@@ -3,14 +3,15 @@
 // operation held, one step at a time: the cells coloured by their part (draw.js), the variables,
 // a line that says what happens, and the line in the source pane. A run of more steps than the
 // view keeps is run twice, once to count them and keep the first ones, and once, started soon
-// after on another core, to keep the last ones.
+// after on another core, to keep the last ones. Beside a version's run, the view can show the
+// program as written on the same input (compare.js), step for step, one set of controls for both.
 'use strict';
 
 const READS_INPUT = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
 // The programs whose built-in data the learner may change in the view, what the box for it
 // says, and how its text becomes the run: left-rotate's and max-even-odd's operations are run by
-// array-data-steps.js on the array typed, and vector-grid's and string-walk's instrumented
-// builds take main's variables from the environment (steps::given).
+// their step builds on the array typed (STEPS_DATA), and vector-grid's and string-walk's take
+// main's variables from the environment (steps::given).
 const DATA_LIMIT = 1000;
 const DATA_VIEWS = {
   'left-rotate': { label: 'The array: the built-in one, or another of up to 1000 whole numbers',
@@ -34,6 +35,8 @@ let stepWorkers = new Set(); // { worker, stop } of each step run that goes on
 let builtInData = null;
 let stepToken = 0; // a step run's answers count only while it is the latest
 let shown = null; // { program, total, steps }
+let beside = null; // the same of the program as written, beside a version's run, or null
+let parted = null; // the position in shown.steps of the first step where the two part, or null
 let stepAt = 0;
 let playing = null;
 
@@ -43,11 +46,13 @@ function byId(id) {
 
 // Runs the step build of PROGRAM on INPUT, keeping the steps that KEEP names (steps/steps.hpp),
 // and calls PROGRESS with the count of steps so far as the run goes; PACE and TAILFROM are shared
-// memory, as worker.js says.
-function runStepBuild(program, input, keep, given, progress, pace, tailFrom = undefined) {
-  // A learner's version is its own step build, which runs its built-in data.
-  const build = DATA_VIEWS[program]?.read === arrayData && !versionScript(program, 'stepsUrl') ?
-    'array-data-steps' : program + '-steps';
+// memory, as worker.js says. The version on show runs, or with ORIGINAL the program as written;
+// with CUT the run ends at its first count of steps, for a version that may never end.
+function runStepBuild(program, input, keep, given, progress, pace, tailFrom = undefined,
+  { original = false, cut = false } = {}) {
+  const env = original ? {} : { ...versionEnv(program) };
+  if (DATA_VIEWS[program]?.read === arrayData) env.STEPS_DATA = '1';
+  if (cut) env.STEPS_LIMIT = '0';
   return new Promise((done, failed) => {
     const worker = new Worker(BUILD_BASE + 'worker.js');
     const running = { worker, stop: new Int32Array(new SharedArrayBuffer(8)) };
@@ -66,8 +71,9 @@ function runStepBuild(program, input, keep, given, progress, pace, tailFrom = un
       }
     };
     worker.onerror = (event) => failed(new Error(event.message));
-    worker.postMessage({ program: build, input, keep, arguments: [program], given,
-      stop: running.stop, pace, tailFrom, script: versionScript(program, 'stepsUrl') });
+    worker.postMessage({ program: program + '-steps', input, keep, arguments: [], given,
+      stop: running.stop, pace, tailFrom, env,
+      script: original ? undefined : versionScript(program, 'stepsUrl') });
   });
 }
 
@@ -97,8 +103,9 @@ function addressOfStep() {
 }
 
 // Runs the step build of PROGRAM on INPUT (bytes), with main's variables GIVEN, and shows the
-// steps.
-function stepThrough(program, input, given = {}, text = '') {
+// steps; with BESIDE, the program as written's steps beside them, and with CUT, the version's
+// run is cut at its first count of steps.
+function stepThrough(program, input, given = {}, text = '', { beside: both = false, cut = false } = {}) {
   // Whether this run is on other data than the program's own, which the terminal runs.
   const ownData = builtInData === null || (decoderOfSteps.decode(input) === builtInData.input &&
     JSON.stringify(given) === JSON.stringify(builtInData.given));
@@ -106,13 +113,16 @@ function stepThrough(program, input, given = {}, text = '') {
   pause();
   byId('step-stop').hidden = false;
   const token = ++stepToken;
-  const finish = (recorded) => {
+  const finish = (recorded, written) => {
     endClock();
     byId('step-stop').hidden = true;
     const steps = recorded.steps.map(drawRecordedStep);
     const sortedness = SORTED_INPUT.has(program) ? drawSortedness(steps) : { sorted: true };
     shown = { program, total: recorded.total, steps, sorted: sortedness.sorted, given, text };
-    stepAt = Math.max(0, Math.min(steps.length - 1, linkedStep - 1));
+    beside = written ? { program, total: written.total, steps: written.steps.map(drawRecordedStep),
+      sorted: sortedness.sorted, given, text } : null;
+    parted = beside ? firstParting(shown, beside) : null;
+    stepAt = Math.max(0, Math.min(steps.length - 1, parted ?? linkedStep - 1));
     linkedStep = 1;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
     // The program's own line, where it refused the input.
@@ -125,6 +135,11 @@ function stepThrough(program, input, given = {}, text = '') {
       `view shows the first ${recorded.head} and the last ` +
       `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :
       `All ${recorded.total} steps of the run.`];
+    if (recorded.cut) {
+      notes.push(`Your version did not end on this input: its run was stopped after ` +
+        `${recorded.total.toLocaleString('en')} steps.`);
+    }
+    if (beside) notes.push(besideWords());
     if (!ownData) {
       notes.push('These are the steps of the data typed here; the terminal runs the program ' +
         'on its own, built-in data.');
@@ -171,6 +186,11 @@ function stepThrough(program, input, given = {}, text = '') {
   // the first.
   const half = STEPS_KEPT / 2;
   const pace = new BigInt64Array(new SharedArrayBuffer(8));
+  const options = { cut };
+  // The program as written, beside a version: its first steps, as many as the view keeps.
+  const written = both ? runStepBuild(program, input, { head: STEPS_KEPT, tailFrom: -1, tail: 0 },
+    given, () => {}, new BigInt64Array(new SharedArrayBuffer(8)), undefined, { original: true }) :
+    Promise.resolve(null);
   let second = null;
   const startSecond = () => {
     const tailFrom = new BigInt64Array(new SharedArrayBuffer(8));
@@ -179,12 +199,12 @@ function stepThrough(program, input, given = {}, text = '') {
       if (again !== null) progress(steps);
     };
     second = { tailFrom, run: runStepBuild(program, input, { head: 0, tailFrom: -1, tail: half },
-      given, counting, pace, tailFrom) };
+      given, counting, pace, tailFrom, options) };
   };
   runStepBuild(program, input, { head: STEPS_KEPT, tailFrom: -1, tail: 0 }, given, (steps) => {
     progress(steps);
     if (second === null && token === stepToken) startSecond();
-  }, pace).then((first) => {
+  }, pace, undefined, options).then((first) => {
     if (token !== stepToken) return null;
     if (first.total <= STEPS_KEPT) return first;
     again = first.total;
@@ -194,13 +214,13 @@ function stepThrough(program, input, given = {}, text = '') {
     const joined = (last) => ({ ...first, head: half, tailFrom: from,
       steps: [...first.steps.slice(0, half), ...last.steps] });
     const afterwards = () => runStepBuild(program, input, { head: 0, tailFrom: from, tail: half },
-      given, progress, pace).then(joined);
+      given, progress, pace, undefined, options).then(joined);
     if (second === null) return afterwards();
     Atomics.store(second.tailFrom, 0, BigInt(from));
     return second.run.then((last) => (token === stepToken && last.total === first.total &&
       last.tailFrom === from && last.steps.length === half ? joined(last) : afterwards()));
-  }).then((recorded) => {
-    if (recorded && token === stepToken) finish(recorded);
+  }).then((recorded) => Promise.all([recorded, written])).then(([recorded, original]) => {
+    if (recorded && token === stepToken) finish(recorded, original);
   }, (error) => {
     if (token !== stepToken) return;
     stopStepping();
@@ -242,17 +262,17 @@ function shownValue(value) {
 
 // What the step does, in a line: the line of source it is about to run, what it decides where
 // the technique shows, and what changed since the step before.
-function explain(step, before) {
-  const code = (sourceLines[step.line - 1] || '').trim();
+function explain(step, before, run = shown, lines = sourceLines) {
+  const code = (lines[step.line - 1] || '').trim();
   const parts = [`Line ${step.line}, in ${step.function}: ${code}`];
   // A line that sets a variable which this run was given: the value it ran with instead.
-  for (const [name, value] of Object.entries(shown?.given ?? {})) {
+  for (const [name, value] of Object.entries(run?.given ?? {})) {
     if (new RegExp(`\\b${name}\\s*=`).test(code)) {
       parts[0] += ` (this run gives ${name} ${shownValue(name === 'text' ?
         drawBytesOf(value) : Number(value))} in its place)`;
     }
   }
-  const decided = shown && drawDecision(shown.program, code, step, shown.sorted);
+  const decided = run && drawDecision(run.program, code, step, run.sorted);
   if (decided) parts.push(decided);
   if (before && before.function === step.function) {
     const changes = [];
@@ -273,17 +293,89 @@ function explain(step, before) {
   return parts.join(' — ');
 }
 
-// Empties what a step shows, for a program just chosen or a run without steps.
-function clearStep() {
-  byId('step-picture').innerHTML = '';
-  byId('step-picture').hidden = true;
-  byId('step-legend').textContent = '';
-  byId('step-legend').hidden = true;
-  byId('step-excerpt').textContent = '';
-  byId('step-excerpt').hidden = true;
-  byId('step-variables').tBodies[0].textContent = '';
-  byId('step-explain').textContent = '';
-  byId('step-position').textContent = '';
+// Empties what a step shows, for a program just chosen or a run without steps, in the panel
+// whose elements' ids start with PANEL.
+function clearStep(panel = 'step-') {
+  byId(panel + 'picture').innerHTML = '';
+  byId(panel + 'picture').hidden = true;
+  byId(panel + 'legend').textContent = '';
+  byId(panel + 'legend').hidden = true;
+  byId(panel + 'excerpt').textContent = '';
+  byId(panel + 'excerpt').hidden = true;
+  byId(panel + 'variables').tBodies[0].textContent = '';
+  byId(panel + 'explain').textContent = '';
+  byId(panel + 'position').textContent = '';
+  if (panel === 'step-') {
+    byId('step-beside').hidden = true;
+    byId('step-to-parting').hidden = true;
+  }
+}
+
+// The source lines of the program as written, which the panel beside a version quotes.
+function writtenLines() {
+  return writtenSource.split('\n');
+}
+
+// The position in A's steps of the first step where the states of runs A and B part: another
+// line, other values, another outcome of a test, or the end of one run; null where the steps
+// kept agree.
+function firstParting(a, b) {
+  const byIndex = new Map(b.steps.map((step) => [step.index, step]));
+  const same = (x, y) => x.line === y.line && x.function === y.function && x.holds === y.holds &&
+    JSON.stringify(x.variables) === JSON.stringify(y.variables) &&
+    JSON.stringify(x.array) === JSON.stringify(y.array);
+  for (let at = 0; at < a.steps.length; at += 1) {
+    const other = byIndex.get(a.steps[at].index);
+    if (other === undefined) {
+      if (a.steps[at].index < b.total) continue; // not kept of B
+      return at;
+    }
+    if (!same(a.steps[at], other)) return at;
+  }
+  return a.total < b.total ? a.steps.length - 1 : null;
+}
+
+function besideWords() {
+  const count = (run) => run.total.toLocaleString('en');
+  const parting = parted === null ? 'The two runs agree at every step kept.' :
+    `They part at step ${(shown.steps[parted].index + 1).toLocaleString('en')}, which the view ` +
+    'opens at.';
+  const lined = shown.total === beside.total ? '' : ` Your version takes ${count(shown)} steps ` +
+    `and the program as written ${count(beside)}: the steps are lined up by the order in which ` +
+    'they ran, step 1 beside step 1, so after they part a step may stand beside one of other ' +
+    'code.';
+  return 'Beside your version\'s run, the program as written on the same input. ' + parting + lined;
+}
+
+// Shows STEP of RUN, BEFORE the step before it, in the panel whose ids start with PANEL, its
+// lines quoted from LINES.
+function showStepIn(panel, run, step, before, lines) {
+  const gap = before && step.index !== before.index + 1;
+  const position =
+    `Step ${(step.index + 1).toLocaleString('en')} of ${run.total.toLocaleString('en')}`;
+  byId(panel + 'position').textContent = position +
+    (gap ? ` (steps ${(before.index + 2).toLocaleString('en')} to ` +
+      `${step.index.toLocaleString('en')} are not shown)` : '');
+  const picture = byId(panel + 'picture');
+  picture.innerHTML = drawStep(run.program, step);
+  const described = drawDescription(run.program, step);
+  picture.setAttribute('aria-label', described || 'No cells at this step');
+  picture.hidden = picture.innerHTML === '';
+  showLegend(panel, run, step);
+  const body = byId(panel + 'variables').tBodies[0];
+  body.textContent = '';
+  const recorded = step.recorded;
+  for (const [name, value] of Object.entries(recorded)) {
+    const row = body.insertRow();
+    row.insertCell().textContent = name;
+    // name-echo's piece is a buffer, of which the line read is its first `length` bytes.
+    const held = run.program === 'name-echo' && name === 'piece' &&
+      Number.isInteger(recorded.length) ? value.slice(0, Math.max(0, recorded.length)) : value;
+    row.insertCell().textContent = shownValue(held);
+  }
+  byId(panel + 'explain').textContent = explain(step, gap ? null : before, run, lines);
+  showExcerpt(panel, step.line, lines);
+  return position;
 }
 
 function showStep() {
@@ -293,56 +385,56 @@ function showStep() {
   }
   const step = shown.steps[stepAt];
   const before = stepAt > 0 ? shown.steps[stepAt - 1] : null;
-  const gap = before && step.index !== before.index + 1;
-  const position =
-    `Step ${(step.index + 1).toLocaleString('en')} of ${shown.total.toLocaleString('en')}`;
+  const position = showStepIn('step-', shown, step, before, sourceLines);
+  const atParting = parted !== null && stepAt === parted;
   byId('step-slider').value = String(stepAt);
-  byId('step-slider').setAttribute('aria-valuetext', position);
-  byId('step-position').textContent = position +
-    (gap ? ` (steps ${(before.index + 2).toLocaleString('en')} to ` +
-      `${step.index.toLocaleString('en')} are not shown)` : '');
-  const picture = byId('step-picture');
-  picture.innerHTML = drawStep(shown.program, step);
-  const described = drawDescription(shown.program, step);
-  picture.setAttribute('aria-label', described || 'No cells at this step');
-  picture.hidden = picture.innerHTML === '';
-  showLegend(step);
-  const body = byId('step-variables').tBodies[0];
-  body.textContent = '';
-  const recorded = step.recorded;
-  for (const [name, value] of Object.entries(recorded)) {
-    const row = body.insertRow();
-    row.insertCell().textContent = name;
-    // name-echo's piece is a buffer, of which the line read is its first `length` bytes.
-    const held = shown.program === 'name-echo' && name === 'piece' &&
-      Number.isInteger(recorded.length) ? value.slice(0, Math.max(0, recorded.length)) : value;
-    row.insertCell().textContent = shownValue(held);
-  }
-  byId('step-explain').textContent = explain(step, gap ? null : before);
-  showExcerpt(step.line);
+  byId('step-slider').setAttribute('aria-valuetext', position +
+    (atParting ? ', the first step where the two runs part' : ''));
+  if (atParting) byId('step-position').textContent += ': the first step where the two runs part';
+  showBeside(step);
   highlightLine(step.line);
   history.replaceState(null, '', addressOfStep());
+}
+
+// The program as written's step beside the version's STEP: the one of the same index.
+function showBeside(step) {
+  byId('step-beside').hidden = beside === null;
+  byId('mine-title').hidden = beside === null;
+  byId('step-to-parting').hidden = parted === null;
+  byId('step-view').classList.toggle('beside', beside !== null);
+  byId('step-view').classList.toggle('parted', parted !== null && stepAt === parted);
+  if (beside === null) return;
+  const at = beside.steps.findIndex((other) => other.index === step.index);
+  if (at < 0) {
+    clearStep('original-');
+    byId('original-position').textContent = step.index >= beside.total ?
+      `The program as written has ended: its run takes ${beside.total.toLocaleString('en')} ` +
+      'steps.' : 'This step of the program as written is not kept.';
+    return;
+  }
+  showStepIn('original-', beside, beside.steps[at], at > 0 ? beside.steps[at - 1] : null,
+    writtenLines());
 }
 
 // The lines of the source around LINE, the one about to run, marked, in the step view itself,
 // so that the line is in sight with the state and the controls on any screen.
 const EXCERPT_AROUND = 2;
-function showExcerpt(line) {
-  const excerpt = byId('step-excerpt');
+function showExcerpt(panel, line, lines) {
+  const excerpt = byId(panel + 'excerpt');
   excerpt.textContent = '';
-  if (sourceLines.length === 0) {
+  if (lines.length === 0) {
     excerpt.hidden = true;
     return;
   }
   const first = Math.max(1, line - EXCERPT_AROUND);
-  const last = Math.min(sourceLines.length, line + EXCERPT_AROUND);
+  const last = Math.min(lines.length, line + EXCERPT_AROUND);
   const width = String(last).length;
   for (let at = first; at <= last; at += 1) {
     const row = document.createElement('span');
     // The lines two away are left out on a phone's narrow screen (see style.css).
     row.className = at === line ? 'line current' : Math.abs(at - line) > 1 ? 'line far' : 'line';
     if (at === line) row.setAttribute('aria-current', 'step');
-    row.textContent = `${String(at).padStart(width)}  ${sourceLines[at - 1]}\n`;
+    row.textContent = `${String(at).padStart(width)}  ${lines[at - 1]}\n`;
     excerpt.appendChild(row);
   }
   excerpt.hidden = false;
@@ -350,10 +442,10 @@ function showExcerpt(line) {
 
 // The legend of the picture on show: each colour in it and what it means, and the names under
 // the cells.
-function showLegend(step) {
-  const legend = byId('step-legend');
+function showLegend(panel, run, step) {
+  const legend = byId(panel + 'legend');
   legend.textContent = '';
-  const { roles, marks, aside } = drawRoles(shown.program, step);
+  const { roles, marks, aside } = drawRoles(run.program, step);
   const used = new Set([...roles, ...aside.map((held) => held.role)]);
   for (const role of Object.keys(DRAW_COLOURS)) {
     if (role === 'plain' || !used.has(role)) continue;
@@ -371,7 +463,7 @@ function showLegend(step) {
       (names.length > 1 ? 'hold' : 'holds');
     legend.appendChild(item);
   }
-  legend.hidden = legend.childElementCount === 0 || byId('step-picture').hidden;
+  legend.hidden = legend.childElementCount === 0 || byId(panel + 'picture').hidden;
 }
 
 function goTo(at) {
@@ -410,6 +502,8 @@ function prepareSteps(program, example) {
   stopStepping();
   pause();
   shown = null;
+  beside = null;
+  parted = null;
   clearStep();
   byId('step-note').textContent = '';
   setStepStatus('');
@@ -455,11 +549,17 @@ function textData(text) {
 }
 
 // The steps on show, as the browser test reads them: { line, variables, array } each, and
-// { test, holds } for a test of a loop's condition.
-window.steps = () => (shown ? shown.steps.map((s) => ({
-  line: s.line, variables: s.variables, array: drawValue(s.array),
-  ...(s.test !== undefined ? { test: s.test, holds: s.holds } : {}),
-})) : []);
+// { test, holds } for a test of a loop's condition; originalSteps() gives those of the program
+// as written beside a version's, and parting() the position of the first step where they part.
+function stepsOf(run) {
+  return run ? run.steps.map((s) => ({
+    line: s.line, variables: s.variables, array: drawValue(s.array),
+    ...(s.test !== undefined ? { test: s.test, holds: s.holds } : {}),
+  })) : [];
+}
+window.steps = () => stepsOf(shown);
+window.originalSteps = () => stepsOf(beside);
+window.parting = () => parted;
 
 function setUpSteps(currentProgram, lastRunInput) {
   byId('step-run').onclick = () => {
@@ -470,12 +570,6 @@ function setUpSteps(currentProgram, lastRunInput) {
       const data = DATA_VIEWS[program].read(byId('step-input').value);
       if (data.why) {
         setStepStatus(data.why);
-        return;
-      }
-      if (DATA_VIEWS[program].read === arrayData && versionScript(program, 'stepsUrl') &&
-        data.input !== builtInData.input) {
-        setStepStatus('Your version is stepped on its own built-in array only: put that array ' +
-          'back, or step the program as written.');
         return;
       }
       ({ input: text, given } = data);
@@ -497,6 +591,10 @@ function setUpSteps(currentProgram, lastRunInput) {
     byId('step-input').value = decoderOfSteps.decode(input);
   };
   byId('step-stop').onclick = stopStepping;
+  byId('step-to-parting').onclick = () => {
+    pause();
+    goTo(parted ?? stepAt);
+  };
   byId('step-first').onclick = () => goTo(0);
   byId('step-previous').onclick = () => goTo(stepAt - 1);
   byId('step-next').onclick = () => goTo(stepAt + 1);

@@ -20,6 +20,9 @@
 // before has counted every step, and the recorder reads it at each count of steps; until then,
 // the run waits at each count while it is less than two counts behind the one before, so that
 // it is still before the tail when it learns where the tail starts.
+// ENV, where given, is more of the environment (compare.hpp): STEPS_VARIANT picks one of the
+// copies a build holds, in a step run and in the terminal's run alike, and a step run with
+// STEPS_COMPARE reports each line of its comparison as { type: 'record', line } as it comes.
 self.onmessage = function (event) {
   var start = event.data;
   var stepping = start.input !== undefined;
@@ -44,7 +47,20 @@ self.onmessage = function (event) {
   }
   self.Module = {
     arguments: stepping ? start.arguments : [],
-    preRun: stepping ? [function () {
+    preRun: [function () {
+      for (var name in start.env) ENV[name] = start.env[name];
+      if (!stepping) return;
+      if (start.env && start.env.STEPS_COMPARE) {
+        var record = '';
+        FS.createDevice('/', start.env.STEPS_COMPARE.slice(1), null, function (byte) {
+          if (byte !== 10) {
+            record += String.fromCharCode(byte);
+            return;
+          }
+          postMessage({ type: 'record', line: record });
+          record = '';
+        });
+      }
       ENV.STEPS_OUT = '/steps.json';
       ENV.STEPS_HEAD = String(start.keep.head);
       ENV.STEPS_TAIL_FROM = String(start.keep.tailFrom);
@@ -92,7 +108,7 @@ self.onmessage = function (event) {
           return String.fromCharCode(b);
         }).join('');
       }
-    }] : [],
+    }],
     onExit: end,
     // An abort has no exit status of its own; a crashing C program would end with SIGABRT.
     onAbort: function () { end(134); },
