@@ -5,7 +5,8 @@
 //   with nothing set, it runs the first copy's main, as the program itself runs;
 //   STEPS_VARIANT=K picks the K-th copy instead, counted from 0;
 //   STEPS_DATA=1 runs left-rotate's or max-even-odd's operation once on the whitespace-separated
-//   integers of standard input, which the page has checked, in place of main's built-in array;
+//   integers of standard input, which the page has checked, in place of main's built-in array,
+//   and writes what it gave as main writes it;
 //   STEPS_COMPARE names a file that gets a line of JSON for each of the program's small inputs,
 //   in the order of size, as soon as the copy has run it: { input, status, out, err }, the input
 //   as the step view takes it, and main's exit status and the bytes it wrote to standard output
@@ -198,11 +199,8 @@ inline Outcome runOne(std::string_view program, const Variant &variant, const In
     std::streambuf *const oldIn = std::cin.rdbuf(in.rdbuf());
     std::streambuf *const oldOut = std::cout.rdbuf(out.rdbuf());
     std::streambuf *const oldErr = std::cerr.rdbuf(err.rdbuf());
-    for (std::ios *stream :
-         {static_cast<std::ios *>(&std::cin), static_cast<std::ios *>(&std::cout),
-          static_cast<std::ios *>(&std::cerr)}) {
-        stream->clear();
-    }
+    // Each rdbuf() above also clears its stream's state, which the run before may have left at
+    // the end of input, or failed.
     steps::givenValues = input.given.empty() ? nullptr : &input.given;
     try {
         outcome.status = variant.main();
@@ -278,13 +276,8 @@ inline int run(std::string_view program, std::span<const Variant> variants) {
         for (int value = 0; std::cin >> value;) {
             values.push_back(value);
         }
-        const int count = static_cast<int>(values.size());
-        if (variant.rotate != nullptr) {
-            variant.rotate(values.data(), count);
-        } else {
-            variant.longestRun(values.data(), count);
-        }
-        return 0;
+        std::cout << runOne(program, variant, array(std::move(values))).out;
+        return std::cout.flush() ? 0 : 1;
     }
     return variant.main();
 }

@@ -33,7 +33,7 @@ const FILES = {
   'vector-grid': 'vector_grid.cpp', 'name-echo': 'name_echo.cpp', 'string-walk': 'string_walk.cpp',
 };
 export const PROGRAMS = Object.keys(FILES);
-function steppedOf(program) {
+export function steppedOf(program) {
   const cmake = readFileSync(join(project, 'cmake', 'steps.cmake'), 'utf8');
   const list = (kind) => (new RegExp(`^set\\(stepped_${kind}_${program}((?:\\s+[^\\s)]+)+)\\)`, 'm')
     .exec(cmake)?.[1].trim().split(/\s+/) ?? []);

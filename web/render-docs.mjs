@@ -11,7 +11,11 @@
 // docs lie in b/ID/docs/ of the page's folder), where it is typed into the terminal and stepped
 // through. A picture of techniques/ has, as its alt text, what guide/draw.mjs wrote for it in
 // techniques/alt.json from the values it drew it with: a document whose alt text says anything
-// else is refused, with the text it must have.
+// else is refused, with the text it must have. In a list that follows a paragraph starting
+// "Common mistakes", each item starts with the name of one of the section's program's mistakes in
+// bold, as web/mistakes.json names it, and gets a Try it link that opens the page with it
+// (index.html?mistake=ID#PROGRAM), compared with the program as written at its first
+// difference; a document that names a mistake not there, or leaves one out, is refused.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, dirname, join } from 'node:path';
@@ -82,10 +86,13 @@ markdown.core.ruler.push('word_ids', (state) => {
   }
 });
 
-// A link to the page with INPUT for PROGRAM, as the three tokens that markdown-it renders.
-function tryLink(state, program, input) {
+const MISTAKES = JSON.parse(readFileSync(new URL('mistakes.json', import.meta.url), 'utf8'));
+
+// A link to the page with INPUT for PROGRAM, as the three tokens that markdown-it renders; the
+// query is another one where given, such as a mistake's.
+function tryLink(state, program, input, query = `input=${encodeURIComponent(input)}`) {
   const open = new state.Token('link_open', 'a', 1);
-  open.attrSet('href', `../../../index.html?input=${encodeURIComponent(input)}#${program}`);
+  open.attrSet('href', `../../../index.html?${query}#${program}`);
   open.attrSet('class', 'try');
   const text = new state.Token('text', '', 0);
   text.content = 'Try it';
@@ -113,6 +120,42 @@ markdown.core.ruler.push('inputs_to_try', (state) => {
       if (depth === 0) trying = false;
     } else if (trying && token.type === 'inline' && token.children[0]?.type === 'code_inline') {
       token.children.push(...tryLink(state, program, token.children[0].content));
+    }
+  }
+});
+
+markdown.core.ruler.push('mistakes_to_try', (state) => {
+  let program = '';
+  let listing = false;
+  const named = new Map(); // program: the names of its mistakes that the document gives
+  for (let i = 0; i < state.tokens.length; i += 1) {
+    const token = state.tokens[i];
+    if (token.type === 'heading_open' && token.tag === 'h2') {
+      program = state.tokens[i + 1].content.trim();
+    } else if (token.type === 'inline' && state.tokens[i - 1].type === 'paragraph_open' &&
+        state.tokens[i - 2]?.type !== 'list_item_open') {
+      listing = /^\*\*Common mistakes\*\*/.test(token.content);
+    } else if (listing && token.type === 'inline' && state.tokens[i - 2]?.type === 'list_item_open') {
+      const parts = token.children.filter((child) => !(child.type === 'text' && child.content === ''));
+      if (parts[0]?.type !== 'strong_open') continue;
+      const name = parts[1].content;
+      const mistake = (MISTAKES[program] ?? []).find((m) => m.name === name);
+      if (!mistake) {
+        throw new Error(`${state.env.file}: ${program} has no common mistake "${name}" in ` +
+          'web/mistakes.json');
+      }
+      if (!named.has(program)) named.set(program, new Set());
+      named.get(program).add(name);
+      token.children.push(...tryLink(state, program, '', `mistake=${mistake.id}`));
+    }
+  }
+  if (named.size === 0) return;
+  for (const [program, mistakes] of Object.entries(MISTAKES)) {
+    for (const mistake of mistakes) {
+      if (!named.get(program)?.has(mistake.name)) {
+        throw new Error(`${state.env.file}: ${program}'s section does not name its common ` +
+          `mistake "${mistake.name}"`);
+      }
     }
   }
 });

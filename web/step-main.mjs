@@ -12,7 +12,9 @@ const OPERATIONS = {
 export function stepMain(program, count) {
   const operation = OPERATIONS[program];
   const lines = [`// The step build of ${program}, with ${count} ${count === 1 ? 'copy' : 'copies'}.`,
-    '#include "compare.hpp"', ''];
+    '#include "compare.hpp"', '',
+    '// A build that compiles its copies in one command defines main as v0_main for this file too.',
+    '#undef main', ''];
   const entries = [];
   for (let at = 0; at < count; at += 1) {
     const prefix = `v${at}_`;

@@ -465,15 +465,17 @@ test('the page runs from a host that sends no special headers, and says why wher
   }
 });
 
-// The steps of the programs' instrumented builds, natively, as the page shows them: strings are
-// their bytes' text, and the rest as recorded.
-function nativeSteps(program, input, tailFrom = -1, build = `${program}-steps`, given = {}) {
+// The steps of the programs' step builds, natively, as the page shows them: strings are their
+// bytes' text, and the rest as recorded. ENV is more of the environment: STEPS_DATA runs
+// left-rotate's and max-even-odd's operation on INPUT, STEPS_VARIANT a mistake's copy.
+const DATA = { STEPS_DATA: '1' };
+function nativeSteps(program, input, tailFrom = -1, given = {}, env = {}) {
   const out = join(SCREENSHOT_DIR, `${program}-steps.json`);
   const environment = Object.fromEntries(Object.entries(given).map(([k, v]) => [`STEPS_GIVEN_${k}`, v]));
-  const result = spawnSync(join(NATIVE_DIR, 'tests', build), [program], {
+  const result = spawnSync(join(NATIVE_DIR, 'tests', `${program}-steps`), {
     input: Buffer.from(input, 'utf8'), maxBuffer: 1 << 28,
-    env: { ...process.env, ...environment, STEPS_OUT: out, STEPS_HEAD: tailFrom < 0 ? '400' : '200',
-      STEPS_TAIL_FROM: String(tailFrom), STEPS_TAIL: '200' },
+    env: { ...process.env, ...environment, ...env, STEPS_OUT: out,
+      STEPS_HEAD: tailFrom < 0 ? '400' : '200', STEPS_TAIL_FROM: String(tailFrom), STEPS_TAIL: '200' },
   });
   assert.equal(result.error, undefined);
   const recorded = JSON.parse(readFileSync(out, 'utf8'));
@@ -551,7 +553,7 @@ test('left-rotate and max-even-odd are stepped on an array the learner types, an
     ['max-even-odd', '-3 -2 7 -8 0 5 -1 4', [-3, -2, 7, -8, 0, 5, -1, 4]]]) {
     const { page, errors } = await open(program);
     const shown = await stepThrough(page, typed);
-    const native = nativeSteps(program, typed, -1, 'array-data-steps');
+    const native = nativeSteps(program, typed, -1, {}, DATA);
     assert.deepEqual(shown, native.steps);
     assert.deepEqual(shown[shown.length - 1].array, last);
     for (const [bad, why] of [['1 x 3', /^"x" is not a whole number/],
@@ -783,7 +785,7 @@ test('vector-grid and string-walk are stepped on a grid and a text the learner t
   ]) {
     const { page, errors } = await open(program);
     const shown = await stepThrough(page, typed);
-    assert.deepEqual(shown, nativeSteps(program, '', -1, `${program}-steps`, given).steps);
+    assert.deepEqual(shown, nativeSteps(program, '', -1, given).steps);
     assert.deepEqual(shown[shown.length - 1].array, last);
     for (const [text, why] of bad) {
       await page.fill('#step-input', text);
@@ -798,12 +800,12 @@ test('vector-grid and string-walk are stepped on a grid and a text the learner t
 test('the step view takes its data at their extremes', async () => {
   const ints = Array.from({ length: 1000 }, (_, i) => (i % 2 === 0 ? 2147483647 - i : -2147483648 + i));
   for (const [program, typed, native, last] of [
-    ['left-rotate', '2147483647 -2147483648', 'array-data-steps', [-2147483648, 2147483647]],
-    ['max-even-odd', '-2147483648 2147483647 0', 'array-data-steps', [-2147483648, 2147483647, 0]],
+    ['left-rotate', '2147483647 -2147483648', DATA, [-2147483648, 2147483647]],
+    ['max-even-odd', '-2147483648 2147483647 0', DATA, [-2147483648, 2147483647, 0]],
     ['left-rotate', ints.join(' '), null, [...ints.slice(1), ints[0]]],
-    ['vector-grid', '0 5', 'vector-grid-steps', []],
+    ['vector-grid', '0 5', {}, []],
     ['vector-grid', '20 20', null, Array.from({ length: 20 }, () => Array(20).fill(10))],
-    ['string-walk', '', 'string-walk-steps', ''],
+    ['string-walk', '', {}, ''],
     ['string-walk', 'x'.repeat(999) + '😀', null, 'x'.repeat(999) + '😀'],
   ]) {
     const { page, errors } = await open(program);
@@ -812,8 +814,8 @@ test('the step view takes its data at their extremes', async () => {
       const given = program === 'vector-grid' ?
         { rowCount: typed.split(' ')[0], columnCount: typed.split(' ')[1] } :
         program === 'string-walk' ? { text: typed } : {};
-      assert.deepEqual(shown, nativeSteps(program, native === 'array-data-steps' ? typed : '', -1,
-        native, given).steps, `${program} ${typed.slice(0, 30)}`);
+      assert.deepEqual(shown, nativeSteps(program, native === DATA ? typed : '', -1, given,
+        native).steps, `${program} ${typed.slice(0, 30)}`);
     }
     if (program === 'left-rotate' && ints.length === last.length) {
       assert.deepEqual(shown[0].array, ints, 'all 1000 cells are recorded');
