@@ -28,7 +28,7 @@
 namespace compare {
 
 struct Variant {
-    int (*main)();
+    int (*program)(); // the copy's main
     void (*rotate)(int values[], int count) = nullptr;
     int (*longestRun)(const int values[], int count) = nullptr;
 };
@@ -203,7 +203,7 @@ inline Outcome runOne(std::string_view program, const Variant &variant, const In
     // the end of input, or failed.
     steps::givenValues = input.given.empty() ? nullptr : &input.given;
     try {
-        outcome.status = variant.main();
+        outcome.status = variant.program();
     } catch (const std::bad_alloc &) {
         err << program << ": not enough memory\n";
         outcome.status = 1;
@@ -279,7 +279,7 @@ inline int run(std::string_view program, std::span<const Variant> variants) {
         std::cout << runOne(program, variant, array(std::move(values))).out;
         return std::cout.flush() ? 0 : 1;
     }
-    return variant.main();
+    return variant.program();
 }
 
 } // namespace compare

@@ -12,15 +12,14 @@ const OPERATIONS = {
 export function stepMain(program, count) {
   const operation = OPERATIONS[program];
   const lines = [`// The step build of ${program}, with ${count} ${count === 1 ? 'copy' : 'copies'}.`,
-    '#include "compare.hpp"', '',
     '// A build that compiles its copies in one command defines main as v0_main for this file too.',
-    '#undef main', ''];
+    '#undef main', '#include "compare.hpp"', ''];
   const entries = [];
   for (let at = 0; at < count; at += 1) {
     const prefix = `v${at}_`;
     lines.push(`int ${prefix}main();`);
     if (operation) lines.push(`${operation[1]} ${prefix}${operation[2]};`);
-    entries.push(`{.main = ${prefix}main` + (operation ?
+    entries.push(`{.program = ${prefix}main` + (operation ?
       `, .${operation[0]} = ${prefix}${operation[2].split('(')[0]}` : '') + '}');
   }
   lines.push('', 'int main() {', '    static const compare::Variant variants[] = {',

@@ -337,7 +337,8 @@ function firstParting(a, b) {
 
 function besideWords() {
   const count = (run) => run.total.toLocaleString('en');
-  const parting = parted === null ? 'The two runs agree at every step kept.' :
+  const parting = parted === null ? 'The two runs agree at every step kept: they part in what a ' +
+    'line computes that no step holds, such as a value returned.' :
     `They part at step ${(shown.steps[parted].index + 1).toLocaleString('en')}, which the view ` +
     'opens at.';
   const lined = shown.total === beside.total ? '' : ` Your version takes ${count(shown)} steps ` +
