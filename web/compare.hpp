@@ -128,9 +128,10 @@ inline std::vector<Input> inputsOf(std::string_view program) {
         for (int length = 0; length <= 10; ++length) {
             for (int pattern = 0; pattern < (1 << length); ++pattern) {
                 for (const int sign : {1, -1}) {
-                    std::vector<int> values;
+                    std::vector<int> values(static_cast<std::size_t>(length));
                     for (int i = 0; i < length; ++i) {
-                        values.push_back(sign * (2 * (i + 1) + ((pattern >> i) & 1)));
+                        values[static_cast<std::size_t>(i)] =
+                            sign * (2 * (i + 1) + ((pattern >> i) & 1));
                     }
                     inputs.push_back(array(values));
                     if (length == 0) {
@@ -153,8 +154,11 @@ inline std::vector<Input> inputsOf(std::string_view program) {
             for (int rows = 0; rows <= size; ++rows) {
                 const std::string shownRows = std::to_string(rows);
                 const std::string columns = std::to_string(size - rows);
-                inputs.push_back(givenAs(shownRows + " " + columns,
-                                         {{"rowCount", shownRows}, {"columnCount", columns}}));
+                std::string shown = shownRows;
+                shown += ' ';
+                shown += columns;
+                inputs.push_back(
+                    givenAs(std::move(shown), {{"rowCount", shownRows}, {"columnCount", columns}}));
             }
         }
     } else if (program == "name-echo") {
@@ -271,7 +275,8 @@ inline int run(std::string_view program, std::span<const Variant> variants) {
     if (const char *path = std::getenv("STEPS_COMPARE")) {
         return compareAll(program, variant, path);
     }
-    if (std::getenv("STEPS_DATA") != nullptr && (variant.rotate || variant.longestRun)) {
+    if (std::getenv("STEPS_DATA") != nullptr &&
+        (variant.rotate != nullptr || variant.longestRun != nullptr)) {
         std::vector<int> values;
         for (int value = 0; std::cin >> value;) {
             values.push_back(value);
