@@ -45,10 +45,39 @@ export function steppedOf(program) {
 // -Werror: a learner's warning is no reason to refuse the version.
 const COMPILE_FLAGS = ['-std=c++20', '-O3', '-DNDEBUG', '-Wall', '-Wextra', '-Wpedantic',
   '-Wconversion', '-Wshadow', '-fwasm-exceptions'];
+// The step build's link optimises at -O2: its code is compiled at -O3, and binaryen's -O3 at the
+// link took twice as long, 7.5 s against 3.8 s on one core of this machine, for a build a few per
+// cent smaller.
+const LINK_OPTIMISATION = '-O2';
+// The step build's: the recorder, and the folders of compare.hpp and steps.hpp.
+const STEP_FLAGS = ['-include', join(project, 'steps', 'steps.hpp'), `-I${join(project, 'web')}`,
+  `-I${join(project, 'steps')}`];
 const LINK_FLAGS = ['-fwasm-exceptions', '-sSINGLE_FILE=1', '-sEXIT_RUNTIME=1',
   '-sALLOW_MEMORY_GROWTH=1', '-sFORCE_FILESYSTEM=1',
   `-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${join(project, 'web', 'library-functions.json')}`,
   '-sENVIRONMENT=node,worker', '--pre-js', join(project, 'web', 'streams.js')];
+
+// The main of each program's step build (compare.hpp), compiled once for the server's life, as
+// it is the project's own code and the same for every version: the object file's bytes.
+const mainObjects = new Map();
+function stepMainObject(program) {
+  if (!mainObjects.has(program)) {
+    mainObjects.set(program, (async () => {
+      const folder = await mkdtemp(join(tmpdir(), 'step-main-'));
+      try {
+        await writeFile(join(folder, 'main.cpp'), stepMain(program, 1));
+        const built = await run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, '-c', 'main.cpp', '-o',
+          'main.o'], folder);
+        if (built.status !== 0) throw new Error(`the step build's main: ${built.err}`);
+        return await readFile(join(folder, 'main.o'));
+      } finally {
+        await rm(folder, { recursive: true, force: true });
+      }
+    })());
+    mainObjects.get(program).catch(() => mainObjects.delete(program));
+  }
+  return mainObjects.get(program);
+}
 
 // Runs COMMAND in FOLDER within the time limit: { status, out, err }, status null when the
 // limit ended it. Its whole process group ends with it.
@@ -161,17 +190,16 @@ export async function compileVersion({ program, source }) {
     // The two builds at once, on two cores where there are: the program, and the instrumenter
     // and then the instrumented copy.
     const copy = 'stepped.cpp';
-    await writeFile(join(folder, 'main.cpp'), stepMain(program, 1));
+    await writeFile(join(folder, 'main.o'), await stepMainObject(program));
     const [built, stepped] = await Promise.all([
       run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file, '-o',
         'program.js'], folder),
       // A Python with clang's bindings, as the build found it (cmake/steps.cmake).
       run(process.env.STEPS_PYTHON ?? 'python3', [join(project, 'steps', 'instrument.py'), file,
         copy, ...steppedOf(program), '--rename', 'v0_'], folder).then((instrumented) =>
-        (instrumented.status !== 0 ? { instrumented } : run('em++', [...COMPILE_FLAGS, '-include',
-          join(project, 'steps', 'steps.hpp'), `-I${join(project, 'web')}`,
-          `-I${join(project, 'steps')}`, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB', copy,
-          '-Dmain=v0_main', 'main.cpp', '-o', 'steps.js'], folder))),
+        (instrumented.status !== 0 ? { instrumented } : run('em++', [...COMPILE_FLAGS,
+          ...STEP_FLAGS, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB', LINK_OPTIMISATION,
+          '-Dmain=v0_main', copy, 'main.o', '-o', 'steps.js'], folder))),
     ]);
     if (built.status !== 0) {
       return built.status === null ? tooLong :
