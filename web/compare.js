@@ -9,6 +9,8 @@
 'use strict';
 
 const COMPARE_PATIENCE = 2000;
+// The memory a step build may take (web/CMakeLists.txt, compile.mjs).
+const STEP_MEMORY = '512 MB';
 
 // What each program's set of small inputs holds, as the result tells it.
 const COMPARED_INPUTS = {
@@ -63,6 +65,12 @@ function comparisonRun(program, script, env, record) {
   return { worker, stop, ended };
 }
 
+// Whether a run's standard error ends with the programs' line for memory that ran out, which the
+// step build also writes for a version that took all its memory (compare.hpp).
+function ranOut(err) {
+  return /: not enough memory\n$/.test(err ?? '');
+}
+
 // What a console shows of a record: standard output, then standard error.
 function shownOf(record) {
   return record.out + record.err;
@@ -72,9 +80,10 @@ let comparing = null; // { token } of the comparison that goes on
 let compareToken = 0;
 
 // Runs the version on show of PROGRAM against the program as written: { tried, differs }, with
-// differs null, or { input, mine, original, why } where why is 'output', 'status', 'time' (mine
-// gave no answer in time, and mine is null) or 'ended' (mine ended the whole run, and mine is
-// what it wrote to standard error); mine and original are strings whose characters are the bytes.
+// differs null, or { input, mine, original, why } where why is 'output', 'status', 'memory'
+// (mine ran out of memory), 'time' (mine gave no answer in time, and mine is null) or 'ended'
+// (mine ended the whole run, and mine is what it wrote to standard error); mine and original are
+// strings whose characters are the bytes.
 function compareWithOriginal(program) {
   stopComparing();
   const token = ++compareToken;
@@ -109,7 +118,7 @@ function compareWithOriginal(program) {
           return;
         }
         if (shownOf(a) !== shownOf(b) || a.out !== b.out) {
-          differs(checked, 'output', shownOf(a));
+          differs(checked, ranOut(a.err) && !ranOut(b.err) ? 'memory' : 'output', shownOf(a));
           return;
         }
         if (a.status !== b.status) {
@@ -124,7 +133,7 @@ function compareWithOriginal(program) {
         if (mine.records.length >= original.records.length) {
           finish({ tried: original.records.length, differs: null });
         } else {
-          differs(mine.records.length, 'ended', mine.done.err);
+          differs(mine.records.length, ranOut(mine.done.err) ? 'memory' : 'ended', mine.done.err);
         }
       }
     };
@@ -190,6 +199,11 @@ function resultWords(program, result) {
   if (why === 'time') {
     return `${where} Your version gave no result within ${COMPARE_PATIENCE / 1000} s and was ` +
       `stopped: it may never end on this input. The program as written writes ` +
+      `${shownBytes(original)}.`;
+  }
+  if (why === 'memory') {
+    return `${where} Your version ran out of memory there, all the ${STEP_MEMORY} a step build ` +
+      `may take, and wrote ${shownBytes(mine)}; the program as written writes ` +
       `${shownBytes(original)}.`;
   }
   if (why === 'ended') {

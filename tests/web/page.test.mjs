@@ -1680,6 +1680,27 @@ test('a version that never ends on an input is reported and stopped, the page go
   await page.close();
 });
 
+test('a version that takes all the memory it may is told so at the first input where it does, and the check goes on', async () => {
+  const { page, errors } = await open('rem-dups');
+  await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+  const written = sourceLines(programFiles['rem-dups']).join('\n');
+  const hoarding = written.replace('#include <string>\n', '#include <string>\n#include <vector>\n')
+    .replace('    int kept = 1;\n', '    std::vector<std::vector<int>> hoard;\n' +
+      '    while (hoard.size() < 1000) {\n        hoard.emplace_back(1 << 20, count);\n    }\n' +
+      '    int kept = 1;\n');
+  assert.deepEqual(await page.evaluate((t) => window.compile(t), hoarding), { ok: true, errors: [] });
+  const result = await page.evaluate(() => window.compare());
+  // The first input whose array has a value, where remDups gets past its test of the count.
+  assert.equal(result.differs.input, '1\n1\n');
+  assert.equal(result.differs.why, 'memory');
+  assert.equal(result.differs.mine, 'rem-dups: not enough memory\n');
+  assert.match(await page.locator('#compare-result').textContent(), /Your version ran out of memory there, all the 512 MB a step build may take, and wrote "rem-dups: not enough memory\\n"; the program as written writes "11 "\.$/);
+  // The page goes on: the same check again.
+  assert.equal((await page.evaluate(() => window.compare())).differs.why, 'memory');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("the guide's Try it of a common mistake opens the page at its first difference", async () => {
   const { page } = await open('factorial-digits');
   const [guide] = await Promise.all([page.context().waitForEvent('page'), page.locator('#guide a').click()]);
