@@ -217,10 +217,12 @@ export async function compileVersion({ program, source }) {
       if (stepped.status === null) return tooLong;
       // The comparison and the step view call main, and left-rotate's and max-even-odd's
       // operation, as the program declares them.
-      const missing = /undefined symbol: v0_(\w+)\(/.exec(stepped.err);
+      // The linker names the function it misses as mangled: _Z, the name's length, the name.
+      const missing = /undefined symbol: _Z(\d+)v0_(\w+)/.exec(stepped.err);
       if (missing) {
-        return { ok: false, errors: [{ line: 1, column: 1, text: `the step view needs ` +
-          `${missing[1]} as the program declares it, with the same parameters` }] };
+        const name = missing[2].slice(0, Number(missing[1]) - 3);
+        return { ok: false, errors: [{ line: 1, column: 1, text: `the step view needs ${name} ` +
+          'as the program declares it, with the same parameters' }] };
       }
       return { ok: false, errors: errorsOf(stepped.err, copy, folder) };
     }

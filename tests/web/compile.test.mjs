@@ -200,7 +200,7 @@ test('a change compiled here runs as the same change compiled natively', async (
   assert.match(broken.json.errors[0].text, /expected ';'/);
 });
 
-test('each of the eight programs compiles as written, and a source the step view cannot copy is refused with its reason', async () => {
+test('each of the eight programs compiles as written, and a source the step view cannot copy or call is refused with its reason', async () => {
   const files = { 'rem-dups': 'array_input/rem_dups.cpp', 'last-occur': 'array_input/last_occur.cpp',
     'left-rotate': 'array_fixed/left_rotate.cpp', 'max-even-odd': 'array_fixed/max_even_odd.cpp',
     'factorial-digits': 'factorial/factorial_digits.cpp', 'vector-grid': 'demos/vector_grid.cpp',
@@ -218,6 +218,12 @@ test('each of the eight programs compiles as written, and a source the step view
   assert.equal(refused.json.ok, false);
   assert.equal(refused.json.errors[0].line, at + 2);
   assert.match(refused.json.errors[0].text, /^the step view cannot copy it: line \d+: the macro BUMP/);
+  // An operation that the comparison cannot call as the program declares it.
+  const rotate = readFileSync(join(SOURCE_DIR, files['left-rotate']), 'utf8')
+    .replace('void leftRotateby1(int values[], int count) {', 'void leftRotateby1(int values[], long count) {');
+  const unlinked = await compile({ program: 'left-rotate', source: rotate });
+  assert.deepEqual(unlinked.json.errors, [{ line: 1, column: 1,
+    text: 'the step view needs leftRotateby1 as the program declares it, with the same parameters' }]);
 });
 
 // A class's server, on an address of the network: a compile must name that address, not
