@@ -76,7 +76,7 @@ function shownOf(record) {
   return record.out + record.err;
 }
 
-let comparing = null; // { token } of the comparison that goes on
+let comparing = null; // { token, finish } of the comparison that goes on
 let compareToken = 0;
 
 // Runs the version on show of PROGRAM against the program as written: { tried, differs }, with
@@ -117,7 +117,7 @@ function compareWithOriginal(program) {
           finish({ tried: checked, differs: null, error: 'the two builds run other inputs' });
           return;
         }
-        if (shownOf(a) !== shownOf(b) || a.out !== b.out) {
+        if (a.out !== b.out || a.err !== b.err) {
           differs(checked, ranOut(a.err) && !ranOut(b.err) ? 'memory' : 'output', shownOf(a));
           return;
         }
@@ -202,8 +202,8 @@ function resultWords(program, result) {
       `${shownBytes(original)}.`;
   }
   if (why === 'memory') {
-    return `${where} Your version ran out of memory there, all the ${STEP_MEMORY} a step build ` +
-      `may take, and wrote ${shownBytes(mine)}; the program as written writes ` +
+    return `${where} Your version ran out of memory there (a step build may take ` +
+      `${STEP_MEMORY}) and wrote ${shownBytes(mine)}; the program as written writes ` +
       `${shownBytes(original)}.`;
   }
   if (why === 'ended') {
@@ -271,6 +271,7 @@ function setUpComparing(currentProgram) {
 
 // The buttons of PROGRAM's common mistakes.
 async function showMistakes(program) {
+  stopComparing();
   const list = document.getElementById('mistakes');
   list.textContent = '';
   document.getElementById('compare-result').textContent = '';

@@ -1694,7 +1694,7 @@ test('a version that takes all the memory it may is told so at the first input w
   assert.equal(result.differs.input, '1\n1\n');
   assert.equal(result.differs.why, 'memory');
   assert.equal(result.differs.mine, 'rem-dups: not enough memory\n');
-  assert.match(await page.locator('#compare-result').textContent(), /Your version ran out of memory there, all the 512 MB a step build may take, and wrote "rem-dups: not enough memory\\n"; the program as written writes "11 "\.$/);
+  assert.match(await page.locator('#compare-result').textContent(), /Your version ran out of memory there \(a step build may take 512 MB\) and wrote "rem-dups: not enough memory\\n"; the program as written writes "11 "\.$/);
   // The page goes on: the same check again.
   assert.equal((await page.evaluate(() => window.compare())).differs.why, 'memory');
   assert.deepEqual(errors, []);
