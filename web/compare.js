@@ -294,9 +294,12 @@ async function tryMistake(program, id, step) {
   const mistake = (await mistakesOf(program)).find((m) => m.id === id);
   if (!mistake || program !== currentProgramName()) return null;
   const source = withMistake(writtenSource, mistake);
+  // The editor keeps the mistake, for the learner to open, and the focus stays where it was.
+  const focused = document.activeElement;
   openEditor(program);
   setEditorText(source);
   await useBuiltVersion(program, source, mistake);
+  if (focused?.isConnected) focused.focus();
   setEditStatus(`A common mistake, ${mistake.name.toLowerCase()}: ${mistake.says}`);
   const result = await compareShown();
   if (step && result.differs) stepBoth();

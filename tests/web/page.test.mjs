@@ -1562,6 +1562,14 @@ test('each common mistake runs on a host that compiles nothing, and is caught at
       const { page, errors } = await open(program, quiet.at);
       await page.waitForFunction(() => document.querySelectorAll('#mistakes button').length > 0);
       assert.deepEqual(await page.locator('#mistakes button').allTextContents(), list.map((m) => m.name));
+      if (program === 'rem-dups') {
+        // Chosen from the keyboard, a mistake is compared, and the focus stays on its button.
+        await page.locator('#mistakes button').first().focus();
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.getElementById('compare-result').textContent
+          .startsWith('Your version and the program as written part'));
+        assert.equal(await page.evaluate(() => document.activeElement.dataset.mistake), list[0].id);
+      }
       for (const [at, mistake] of list.entries()) {
         const result = await page.evaluate((id) => window.chooseMistake(id)
           .then(({ tried, differs }) => ({ tried, differs })), mistake.id);
