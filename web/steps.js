@@ -105,7 +105,8 @@ function addressOfStep() {
 // Runs the step build of PROGRAM on INPUT (bytes), with main's variables GIVEN, and shows the
 // steps; with BESIDE, the program as written's steps beside them, and with CUT, the version's
 // run is cut at its first count of steps.
-function stepThrough(program, input, given = {}, text = '', { beside: both = false, cut = false } = {}) {
+function stepThrough(program, input, given = {}, text = '',
+  { beside: both = false, cut = false } = {}) {
   // Whether this run is on other data than the program's own, which the terminal runs.
   const ownData = builtInData === null || (decoderOfSteps.decode(input) === builtInData.input &&
     JSON.stringify(given) === JSON.stringify(builtInData.given));
