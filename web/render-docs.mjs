@@ -135,8 +135,10 @@ markdown.core.ruler.push('mistakes_to_try', (state) => {
     } else if (token.type === 'inline' && state.tokens[i - 1].type === 'paragraph_open' &&
         state.tokens[i - 2]?.type !== 'list_item_open') {
       listing = /^\*\*Common mistakes\*\*/.test(token.content);
-    } else if (listing && token.type === 'inline' && state.tokens[i - 2]?.type === 'list_item_open') {
-      const parts = token.children.filter((child) => !(child.type === 'text' && child.content === ''));
+    } else if (listing && token.type === 'inline' &&
+        state.tokens[i - 2]?.type === 'list_item_open') {
+      const parts = token.children.filter((child) =>
+        !(child.type === 'text' && child.content === ''));
       if (parts[0]?.type !== 'strong_open') continue;
       const name = parts[1].content;
       const mistake = (MISTAKES[program] ?? []).find((m) => m.name === name);
