@@ -14,6 +14,8 @@
 // The page runs the set with the program as written and with a version, and compares.
 #pragma once
 
+#include "steps.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -221,26 +223,6 @@ inline Outcome runOne(std::string_view program, const Variant &variant, const In
     return outcome;
 }
 
-// Bytes as a JSON string whose characters are the bytes.
-inline std::string json(std::string_view bytes) {
-    std::string text = "\"";
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += byte;
-        } else if (code >= 0x20 && code < 0x7f) {
-            text += byte;
-        } else {
-            constexpr const char *hexDigits = "0123456789abcdef";
-            text += "\\u00";
-            text += hexDigits[code / 16];
-            text += hexDigits[code % 16];
-        }
-    }
-    return text + "\"";
-}
-
 inline int compareAll(std::string_view program, const Variant &variant, const char *path) {
     // Once for all runs: a library may replace the standard streams' buffers at the first call,
     // which each main makes, and so undo what runOne sets.
@@ -252,9 +234,10 @@ inline int compareAll(std::string_view program, const Variant &variant, const ch
     }
     for (const Input &input : inputsOf(program)) {
         const Outcome outcome = runOne(program, variant, input);
-        const std::string line =
-            "{\"input\":" + json(input.shown) + ",\"status\":" + std::to_string(outcome.status) +
-            ",\"out\":" + json(outcome.out) + ",\"err\":" + json(outcome.err) + "}\n";
+        const std::string line = "{\"input\":" + steps::json(input.shown) +
+                                 ",\"status\":" + std::to_string(outcome.status) +
+                                 ",\"out\":" + steps::json(outcome.out) +
+                                 ",\"err\":" + steps::json(outcome.err) + "}\n";
         if (std::fputs(line.c_str(), file) == EOF || std::fflush(file) != 0) {
             std::fclose(file);
             std::cerr << program << "-steps: cannot write " << path << '\n';

@@ -8,13 +8,12 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { runInput, setOf } from './native-compare.mjs';
+import { READS, runInput, setOf } from './native-compare.mjs';
 
 const { NATIVE_DIR } = process.env;
 const steps = (program) => join(NATIVE_DIR, 'tests', `${program}-steps`);
 // The programs that read standard input run as themselves; the others' inputs go to their step
 // builds, which are given main's values or run the operation on an array.
-const READS = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
 
 for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 'factorial-digits',
   'vector-grid', 'name-echo', 'string-walk']) {

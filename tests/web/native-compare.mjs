@@ -8,7 +8,7 @@ import { join } from 'node:path';
 
 // The programs whose set is standard input's bytes; vector-grid and string-walk are given main's
 // values, and left-rotate and max-even-odd run their operation on an array (STEPS_DATA).
-const READS = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
+export const READS = new Set(['rem-dups', 'last-occur', 'factorial-digits', 'name-echo']);
 
 // PROGRAM's set, { input, status, out, err } each, as the step build EXE runs it with ENV; each
 // string's characters are its bytes.
@@ -25,22 +25,26 @@ export function setOf(exe, env = {}) {
   }
 }
 
+// How a run takes INPUT of PROGRAM's set: { stdin, env }, standard input's bytes and the
+// environment that gives main its values or has the operation run on the array.
+export function inputRun(program, input) {
+  const bytes = Buffer.from(input, 'latin1');
+  if (program === 'vector-grid') {
+    const [rowCount, columnCount] = input.split(' ');
+    return { stdin: Buffer.alloc(0),
+      env: { STEPS_GIVEN_rowCount: rowCount, STEPS_GIVEN_columnCount: columnCount } };
+  }
+  if (program === 'string-walk') {
+    return { stdin: Buffer.alloc(0), env: { STEPS_GIVEN_text: bytes.toString('utf8') } };
+  }
+  return { stdin: bytes, env: READS.has(program) ? {} : { STEPS_DATA: '1' } };
+}
+
 // What EXE gives INPUT of PROGRAM's set, run by itself: { status, out, err }, status null where
 // it did not end within TIMEOUT ms. A console program reads the input; a step build is given it
 // as its kind of input wants.
 export function runInput(program, exe, input, env = {}, timeout = 10000) {
-  const bytes = Buffer.from(input, 'latin1');
-  const more = {};
-  let stdin = bytes;
-  if (program === 'vector-grid') {
-    [more.STEPS_GIVEN_rowCount, more.STEPS_GIVEN_columnCount] = input.split(' ');
-    stdin = Buffer.alloc(0);
-  } else if (program === 'string-walk') {
-    more.STEPS_GIVEN_text = bytes.toString('utf8');
-    stdin = Buffer.alloc(0);
-  } else if (!READS.has(program)) {
-    more.STEPS_DATA = '1';
-  }
+  const { stdin, env: more } = inputRun(program, input);
   const ran = spawnSync(exe, { input: stdin, env: { ...process.env, ...env, ...more }, timeout,
     maxBuffer: 1 << 24 });
   return { status: ran.error || ran.signal ? null : ran.status,

@@ -15,7 +15,7 @@ import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { extname, join, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { firstDifference } from './native-compare.mjs';
+import { firstDifference, inputRun } from './native-compare.mjs';
 
 const { WEB_DIR, SCREENSHOT_DIR, NATIVE_DIR, NPM_DIR, CHROMIUM, SERVER, SOURCE_DIR } = process.env;
 const { chromium } = createRequire(join(NPM_DIR, 'package.json'))('playwright-core');
@@ -1331,18 +1331,24 @@ test("a link carries a learner's version, which the page opens in the editor", a
   await page.close();
 });
 
-test('a host that compiles nothing says what editing needs, and all else works', async () => {
+// A server that compiles nothing, as a static host: its address, and a function that ends it.
+async function quietServer() {
   const quiet = spawn(process.execPath, [SERVER, WEB_DIR, '0', '--no-compile'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
-  try {
-    const at = await new Promise((resolve, reject) => {
-      quiet.stdout.on('data', (data) => {
-        const match = /at (http:\S+\/)/.exec(data.toString());
-        if (match) resolve(match[1]);
-      });
-      quiet.on('exit', () => reject(new Error('the server ended')));
+  const at = await new Promise((done, failed) => {
+    quiet.stdout.on('data', (data) => {
+      const match = /at (http:\S+\/)/.exec(data.toString());
+      if (match) done(match[1]);
     });
-    const { page, errors } = await open('rem-dups', at);
+    quiet.on('exit', () => failed(new Error('the server ended')));
+  });
+  return { at, end: () => quiet.kill() };
+}
+
+test('a host that compiles nothing says what editing needs, and all else works', async () => {
+  const quiet = await quietServer();
+  try {
+    const { page, errors } = await open('rem-dups', quiet.at);
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
     await page.click('#edit');
     await page.waitForFunction(() => document.getElementById('edit-status').textContent !== '');
@@ -1356,7 +1362,7 @@ test('a host that compiles nothing says what editing needs, and all else works',
     assert.deepEqual(errors, []);
     await page.close();
   } finally {
-    quiet.kill();
+    quiet.end();
   }
 });
 
@@ -1492,7 +1498,8 @@ test('on a phone the page fits the screen, and End of input ends the input', asy
 // same comparison made natively, one process an input (native-compare.mjs).
 const { stepMain } = await import(pathToFileURL(join(SOURCE_DIR, 'web', 'step-main.mjs')).href);
 const { steppedOf } = await import(pathToFileURL(join(SOURCE_DIR, 'web', 'compile.mjs')).href);
-const mistakes = JSON.parse(readFileSync(join(SOURCE_DIR, 'web', 'mistakes.json'), 'utf8'));
+const { MISTAKES: mistakes, withMistake } = await import(pathToFileURL(join(SOURCE_DIR, 'web',
+  'mistakes.mjs')).href);
 const programFiles = { 'rem-dups': 'array_input/rem_dups.cpp', 'last-occur': 'array_input/last_occur.cpp',
   'left-rotate': 'array_fixed/left_rotate.cpp', 'max-even-odd': 'array_fixed/max_even_odd.cpp',
   'factorial-digits': 'factorial/factorial_digits.cpp', 'vector-grid': 'demos/vector_grid.cpp',
@@ -1521,15 +1528,9 @@ function nativeVersionBuild(program, source) {
 
 // The steps that the native step build EXE, with ENV, records on INPUT of PROGRAM's set, as the
 // view shows them.
-function nativeStepsOfInput(program, input, exe, env = {}) {
-  const bytes = Buffer.from(input, 'latin1').toString('utf8');
-  if (program === 'vector-grid') {
-    const [rowCount, columnCount] = input.split(' ');
-    return nativeSteps(program, '', -1, { rowCount, columnCount }, env, exe);
-  }
-  if (program === 'string-walk') return nativeSteps(program, '', -1, { text: bytes }, env, exe);
-  const data = ['left-rotate', 'max-even-odd'].includes(program) ? DATA : {};
-  return nativeSteps(program, bytes, -1, {}, { ...data, ...env }, exe);
+function nativeStepsOfInput(program, input, exe) {
+  const run = inputRun(program, input);
+  return nativeSteps(program, run.stdin.toString('utf8'), -1, {}, run.env, exe);
 }
 
 // The position of the first step where two runs' steps part, or null.
@@ -1539,20 +1540,6 @@ function parting(a, b) {
     if (at >= b.length || !close(a[at], b[at])) return at;
   }
   return null;
-}
-
-// A server that compiles nothing, as a static host: its address, and a function that ends it.
-async function quietServer() {
-  const quiet = spawn(process.execPath, [SERVER, WEB_DIR, '0', '--no-compile'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  const at = await new Promise((done, failed) => {
-    quiet.stdout.on('data', (data) => {
-      const match = /at (http:\S+\/)/.exec(data.toString());
-      if (match) done(match[1]);
-    });
-    quiet.on('exit', () => failed(new Error('the server ended')));
-  });
-  return { at, end: () => quiet.kill() };
 }
 
 test('each common mistake runs on a host that compiles nothing, and is caught at the first input where its native build parts from the program', async () => {
@@ -1586,9 +1573,7 @@ test('each common mistake runs on a host that compiles nothing, and is caught at
           assert.equal(result.differs.mine, expected.mine.out + expected.mine.err, where);
         }
         // The mistake is in the editor, and the terminal runs it.
-        const source = sourceLines(programFiles[program]).join('\n');
-        let made = source;
-        for (const [old, replacement] of mistake.replace) made = made.split(old).join(replacement);
+        const made = withMistake(sourceLines(programFiles[program]).join('\n'), mistake);
         assert.equal(await page.evaluate(() => window.editedText()), made, where);
         assert.equal(await page.locator('#version').textContent(), 'Your version, which the terminal and the step view run.');
         if (program === 'left-rotate') {
