@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { openPage } from './page.mjs';
 
 const root = join(fileURLToPath(new URL('.', import.meta.url)), '..');
-const mistakes = JSON.parse(readFileSync(join(root, 'web', 'mistakes.json'), 'utf8'));
+const mistakes = JSON.parse(readFileSync(join(root, 'web', 'build', 'mistakes.json'), 'utf8'));
 
 const { address, browser, close } = await openPage(root);
 const rows = [];

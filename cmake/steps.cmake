@@ -82,8 +82,8 @@ function(include_steps_header target)
 endfunction()
 
 # The step build of PROGRAM as TARGET: its instrumented copy, and with MISTAKES the copies of its
-# common mistakes too (web/mistakes.json), each renamed with a prefix of its own, under the main
-# that web/compare.hpp runs them with, which web/step-main.mjs writes.
+# common mistakes too (web/build/mistakes.json), each renamed with a prefix of its own, under the
+# main that steps/compare.hpp runs them with, which steps/step-main.mjs writes.
 function(add_step_build program target)
     cmake_parse_arguments(PARSE_ARGV 2 arg "MISTAKES" "" "")
     find_program(NODE node REQUIRED)
@@ -93,7 +93,7 @@ function(add_step_build program target)
     add_instrumented_source(${program} ${folder}/v0.cpp RENAME v0_)
     set_source_files_properties(${folder}/v0.cpp PROPERTIES COMPILE_DEFINITIONS main=v0_main)
     if(arg_MISTAKES)
-        set(mistakes_json ${PROJECT_SOURCE_DIR}/web/mistakes.json)
+        set(mistakes_json ${PROJECT_SOURCE_DIR}/web/build/mistakes.json)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${mistakes_json})
         file(READ ${mistakes_json} json)
         string(JSON count LENGTH ${json} ${program})
@@ -106,10 +106,10 @@ function(add_step_build program target)
         endforeach()
         add_custom_command(
             OUTPUT ${made}
-            COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/mistakes.mjs ${program}
+            COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/build/mistakes.mjs ${program}
                     ${PROJECT_SOURCE_DIR}/${source} ${folder}/mistakes
             DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${mistakes_json}
-                    ${PROJECT_SOURCE_DIR}/web/mistakes.mjs
+                    ${PROJECT_SOURCE_DIR}/web/build/mistakes.mjs
             COMMENT "Making ${program}'s common mistakes"
             VERBATIM)
         set(at 1)
@@ -125,11 +125,11 @@ function(add_step_build program target)
     list(LENGTH sources copies)
     add_custom_command(
         OUTPUT ${folder}/main.cpp
-        COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/step-main.mjs ${program} ${copies}
+        COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/steps/step-main.mjs ${program} ${copies}
                 ${folder}/main.cpp
-        DEPENDS ${PROJECT_SOURCE_DIR}/web/step-main.mjs
+        DEPENDS ${PROJECT_SOURCE_DIR}/steps/step-main.mjs
         VERBATIM)
     add_executable(${target} ${sources} ${folder}/main.cpp)
     include_steps_header(${target})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/web ${PROJECT_SOURCE_DIR}/steps)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/steps)
 endfunction()

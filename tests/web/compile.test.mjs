@@ -1,4 +1,4 @@
-// The compile service of web/serve.mjs (web/compile.mjs) against a hostile client: a request
+// The compile service of web/serve.mjs (web/server/compile.mjs) against a hostile client: a request
 // from another site or for another host name, a form, a way in to a file of this machine in the
 // source, a template instantiated without end, a source too large, and ten compiles at once,
 // while the server keeps serving the page; and a change that it compiles, which must run as the

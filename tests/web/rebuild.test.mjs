@@ -3,7 +3,7 @@
 // build is put in place, an open page keeps running the build it was loaded with and offers the
 // new one, every load after a rebuild runs the new build, and the service worker that a static
 // host needs steps aside for another site on the same address. Each case works on a copy of the
-// page folder, rebuilt by web/assemble.mjs with one file changed. Run by the web workflow, which
+// page folder, rebuilt by web/build/assemble.mjs with one file changed. Run by the web workflow, which
 // sets WEB_DIR (the page), NPM_DIR (playwright-core), CHROMIUM, SERVER (web/serve.mjs) and
 // SOURCE_DIR (the project).
 import { test, before, after } from 'node:test';
@@ -52,7 +52,7 @@ function rebuild(pageDir) {
   const staging = join(scratch, `staging-${rebuilds += 1}`);
   cpSync(join(pageDir, 'b', buildOf(pageDir)), staging, { recursive: true });
   appendFileSync(join(staging, 'app.js'), `// rebuilt ${rebuilds}\n`);
-  const result = spawnSync(process.execPath, [join(SOURCE_DIR, 'web', 'assemble.mjs'), staging, pageDir],
+  const result = spawnSync(process.execPath, [join(SOURCE_DIR, 'web', 'build', 'assemble.mjs'), staging, pageDir],
     { encoding: 'utf8' });
   assert.equal(result.status, 0, result.stderr);
   return buildOf(pageDir);

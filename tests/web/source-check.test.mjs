@@ -1,4 +1,4 @@
-// The check of a learner's source before the compiler sees it (web/source-check.mjs), under
+// The check of a learner's source before the compiler sees it (web/server/source-check.mjs), under
 // node: each way in to a file of the server that a source could take is refused where it starts,
 // and sources that only look like one, and the project's own programs, are taken.
 //   SOURCE_DIR=. node --test tests/web/source-check.test.mjs
@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { refusal } from '../../web/source-check.mjs';
+import { refusal } from '../../web/server/source-check.mjs';
 
 const { SOURCE_DIR } = process.env;
 

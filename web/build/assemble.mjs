@@ -1,5 +1,5 @@
 // Puts a page assembled aside in place whole, as one build that never mixes with another:
-//   node web/assemble.mjs STAGING PAGE_DIR
+//   node web/build/assemble.mjs STAGING PAGE_DIR
 // STAGING holds the page as its files refer to each other (index.html, app.js, the programs,
 // sources/, docs/, ...). Its files go, unchanged, into PAGE_DIR/b/ID/, where ID is made from
 // their contents, so that one name always means the same bytes. Then PAGE_DIR/index.html, which
@@ -16,7 +16,7 @@ import { join, relative, sep } from 'node:path';
 
 const [staging, pageDir] = process.argv.slice(2);
 if (!staging || !pageDir || process.argv.length > 4) {
-  process.stderr.write('usage: node web/assemble.mjs STAGING PAGE_DIR\n');
+  process.stderr.write('usage: node web/build/assemble.mjs STAGING PAGE_DIR\n');
   process.exit(2);
 }
 

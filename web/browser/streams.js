@@ -6,7 +6,7 @@
 // the two terminal devices behind /dev/stdin, /dev/stdout and /dev/stderr get other stream
 // operations before the streams are opened: under node they read and write the process's own
 // file descriptors, synchronously, and report the system's errors as errno values; in the
-// page's worker (web/worker.js) they block on a SharedArrayBuffer that the page fills as the
+// page's worker (web/browser/worker.js) they block on a SharedArrayBuffer that the page fills as the
 // user types, and hand every write to the page as it is made. The tests compare every byte with
 // the native programs, so a change in these internals (FS.registerDevice, FS.makedev,
 // FS.ErrnoError, ERRNO_CODES) shows there first.
@@ -108,7 +108,7 @@ Module['preRun'].push(function () {
     };
   }
 
-  // self.programInput, set up by web/worker.js: `control` is an Int32Array over shared memory,
+  // self.programInput, set up by web/browser/worker.js: `control` is an Int32Array over shared memory,
   // [bytes waiting, end of input, stopped], and `bytes` a Uint8Array over shared memory that
   // holds the bytes waiting. A step run has all its input at once in `whole`, and what it
   // writes goes nowhere, but for the start of standard error, kept in the bytes `err`, the first

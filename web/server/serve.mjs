@@ -1,3 +1,9 @@
+// The server room (web/server/): the code that runs on the machine that serves the page, and the
+// only code a request reaches, so all that must be trusted lies here: this server, the compile
+// service (compile.mjs) and its check of a learner's source (source-check.mjs). It imports node's
+// own modules, its room's files and steps/step-main.mjs, never the browser's (web/browser/) or
+// the page build's (web/build/) code.
+//
 // Serves the page that the web build assembles, on this machine only:
 //   node web/serve.mjs [FOLDER] [PORT] [--listen ADDRESS] [--no-compile] [--compiles N]
 //     (by default build/web/page, port 8080, 0 for any free port, and 127.0.0.1, this machine
@@ -58,7 +64,7 @@ for (let at = 0; at < words.length; at += 1) {
 if (positional.length > 2) {
   fail(`takes at most a folder and a port, not ${JSON.stringify(positional.slice(2).join(' '))}`);
 }
-const folder = positional[0] ?? join(here, '..', 'build', 'web', 'page');
+const folder = positional[0] ?? join(here, '..', '..', 'build', 'web', 'page');
 const portText = positional[1] ?? '8080';
 if (!/^[0-9]{1,5}$/.test(portText) || Number(portText) > 65535) {
   fail(`the port must be a whole number from 0 to 65535 (0: any free port), not ${JSON.stringify(portText)}`);

@@ -1,5 +1,5 @@
 // Renders Markdown documents as the page's HTML, at build time, with markdown-it:
-//   node web/render-docs.mjs NPM_DIR OUT_DIR FILE.md...
+//   node web/build/render-docs.mjs NPM_DIR OUT_DIR FILE.md...
 // Each FILE.md becomes OUT_DIR/FILE.html. Every heading gets an id made of its text (lower case,
 // blanks as hyphens), so that docs/techniques.html#rem-dups opens at rem-dups' section; a link to
 // another of the documents given leads to its HTML, and a link to anything else that is not on
@@ -22,7 +22,7 @@ import { basename, dirname, join } from 'node:path';
 
 const [npmDir, outDir, ...files] = process.argv.slice(2);
 if (files.length === 0) {
-  process.stderr.write('usage: node web/render-docs.mjs NPM_DIR OUT_DIR FILE.md...\n');
+  process.stderr.write('usage: node web/build/render-docs.mjs NPM_DIR OUT_DIR FILE.md...\n');
   process.exit(2);
 }
 const MarkdownIt = createRequire(join(npmDir, 'package.json'))('markdown-it');

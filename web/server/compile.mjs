@@ -2,7 +2,7 @@
 // program itself: the program, for the terminal, and its instrumented copy (steps/instrument.py),
 // for the step view, both with emscripten's em++ and the web build's flags, into JavaScript that
 // the page's worker runs; the instrumented copy under the main that the page's comparison runs
-// (compare.hpp), as the page's own step builds are. Nothing of the learner's runs here: the tools only read and write.
+// (steps/compare.hpp), as the page's own step builds are. Nothing of the learner's runs here: the tools only read and write.
 //   compileVersion({ program, source }) gives { ok: true, program, steps }, the two builds'
 //   text, or { ok: false, errors: [{ line, column, text }] }.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
@@ -17,9 +17,9 @@ import { tmpdir } from 'node:os';
 import { join, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { refusal } from './source-check.mjs';
-import { stepMain } from './step-main.mjs';
+import { stepMain } from '../../steps/step-main.mjs';
 
-const project = join(fileURLToPath(new URL('.', import.meta.url)), '..');
+const project = join(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 export const SOURCE_LIMIT = 64 * 1024;
 const ERROR_LIMIT = 16 * 1024;
 // Each tool's time, in ms; COMPILE_TIME_LIMIT sets another, for the tests.
@@ -50,12 +50,11 @@ const COMPILE_FLAGS = ['-std=c++20', '-O3', '-DNDEBUG', '-Wall', '-Wextra', '-Wp
 // cent smaller.
 const LINK_OPTIMISATION = '-O2';
 // The step build's: the recorder, and the folders of compare.hpp and steps.hpp.
-const STEP_FLAGS = ['-include', join(project, 'steps', 'steps.hpp'), `-I${join(project, 'web')}`,
-  `-I${join(project, 'steps')}`];
+const STEP_FLAGS = ['-include', join(project, 'steps', 'steps.hpp'), `-I${join(project, 'steps')}`];
 const LINK_FLAGS = ['-fwasm-exceptions', '-sSINGLE_FILE=1', '-sEXIT_RUNTIME=1',
   '-sALLOW_MEMORY_GROWTH=1', '-sFORCE_FILESYSTEM=1',
-  `-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${join(project, 'web', 'library-functions.json')}`,
-  '-sENVIRONMENT=node,worker', '--pre-js', join(project, 'web', 'streams.js')];
+  `-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${join(project, 'web', 'build', 'library-functions.json')}`,
+  '-sENVIRONMENT=node,worker', '--pre-js', join(project, 'web', 'browser', 'streams.js')];
 
 // The main of each program's step build (compare.hpp), compiled once for the server's life, as
 // it is the project's own code and the same for every version: the object file's bytes.

@@ -1496,10 +1496,10 @@ test('on a phone the page fits the screen, and End of input ends the input', asy
 
 // Compare with the original, Step both and the common mistakes (compare.js): each against the
 // same comparison made natively, one process an input (native-compare.mjs).
-const { stepMain } = await import(pathToFileURL(join(SOURCE_DIR, 'web', 'step-main.mjs')).href);
-const { steppedOf } = await import(pathToFileURL(join(SOURCE_DIR, 'web', 'compile.mjs')).href);
+const { stepMain } = await import(pathToFileURL(join(SOURCE_DIR, 'steps', 'step-main.mjs')).href);
+const { steppedOf } = await import(pathToFileURL(join(SOURCE_DIR, 'web', 'server', 'compile.mjs')).href);
 const { MISTAKES: mistakes, withMistake } = await import(pathToFileURL(join(SOURCE_DIR, 'web',
-  'mistakes.mjs')).href);
+  'build', 'mistakes.mjs')).href);
 const programFiles = { 'rem-dups': 'array_input/rem_dups.cpp', 'last-occur': 'array_input/last_occur.cpp',
   'left-rotate': 'array_fixed/left_rotate.cpp', 'max-even-odd': 'array_fixed/max_even_odd.cpp',
   'factorial-digits': 'factorial/factorial_digits.cpp', 'vector-grid': 'demos/vector_grid.cpp',
