@@ -1,6 +1,6 @@
 // A service worker for hosts that do not make the page cross-origin isolated: it answers each
 // request for the page's own files with the file as the host sends it now, plus the headers
-// that isolation needs. app.js registers it when the page is not isolated, and loads the page
+// that isolation needs. host.js registers it when the page is not isolated, and loads the page
 // again once it is in charge.
 //
 // The page's own files are its index.html, build.json and the builds in b/, all in the folder

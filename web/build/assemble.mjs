@@ -1,3 +1,9 @@
+// The build room (web/build/): what runs once when the page is built, from web/CMakeLists.txt:
+// the editor's bundle (editor-entry.mjs), the sources coloured (highlight-sources.mjs), the guide
+// as HTML (render-docs.mjs), the common mistakes' copies (mistakes.mjs, mistakes.json), and last
+// this assembler. They import node's modules and the npm packages of the build; none of them is
+// served, only what they write, and mistakes.json, which the page reads as data.
+//
 // Puts a page assembled aside in place whole, as one build that never mixes with another:
 //   node web/build/assemble.mjs STAGING PAGE_DIR
 // STAGING holds the page as its files refer to each other (index.html, app.js, the programs,
@@ -71,7 +77,7 @@ if (existsSync(home)) {
 
 // The page's own references (href="..." and src="..." that are neither anchors, nor absolute,
 // nor of a scheme such as data:) lead into the build's folder; the build's id goes into a meta
-// element that app.js reads.
+// element that host.js reads.
 const index = readFileSync(join(home, 'index.html'), 'utf8')
   .replace(/\b(href|src)="(?![#/]|[a-z]+:)([^"]*)"/g,
     (_, name, target) => `${name}="b/${id}/${target}"`)
