@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -508,4 +511,95 @@ TEST(StepsRecorder, TakesTheTailsStartFromTheControl) {
         }
         EXPECT_EQ(c.kept, kept) << "from " << c.from;
     }
+}
+
+namespace {
+
+// The record that a program writes when it ends, as the page reads it: the steps in all, the
+// head's, where its last steps start, and each step's index.
+struct Written {
+    long long total = -1;
+    long long head = -1;
+    long long tailFrom = -1;
+    std::vector<long long> indices;
+};
+
+Written writtenIn(const std::string &path) {
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    Written written;
+    const auto field = [&text](const char *name) {
+        std::smatch found;
+        const std::regex pattern(std::string("\"") + name + "\":(-?\\d+)");
+        return std::regex_search(text, found, pattern) ? std::stoll(found[1]) : -2;
+    };
+    written.total = field("total");
+    written.head = field("head");
+    written.tailFrom = field("tailFrom");
+    const std::regex index("\"index\":(\\d+)");
+    for (auto at = std::sregex_iterator(text.begin(), text.end(), index);
+         at != std::sregex_iterator(); ++at) {
+        written.indices.push_back(std::stoll((*at)[1]));
+    }
+    return written;
+}
+
+void setEnvironment(const char *name, const char *value) {
+#if defined(_WIN32)
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+} // namespace
+
+// The record's tailFrom is the index of the first step of its tail, whatever STEPS_TAIL_FROM
+// asked for: the page runs a long run a second time for its last steps, and takes them only where
+// the second run's tailFrom is where it asked them to start; else it runs a third time.
+TEST(StepsRecorder, TheRecordsTailFromIsItsFirstStepAfterTheHead) {
+#if !GTEST_HAS_DEATH_TEST
+    GTEST_SKIP() << "the record is written as a program ends, here in a child process";
+#else
+    struct Case {
+        const char *what;
+        long long head;
+        long long from;
+        long long tail;
+        long long tailFrom;
+        std::vector<long long> indices;
+    };
+    constexpr long long total = 50;
+    const Case cases[] = {
+        {"from below the head", 3, 1, 4, 46, {0, 1, 2, 46, 47, 48, 49}},
+        {"from the head", 3, 3, 4, 46, {0, 1, 2, 46, 47, 48, 49}},
+        {"from above the head", 3, 10, 4, 46, {0, 1, 2, 46, 47, 48, 49}},
+        {"the page's second run", 0, 46, 4, 46, {46, 47, 48, 49}},
+        {"a tail that ends before the ring is full", 3, 47, 4, 47, {0, 1, 2, 47, 48, 49}},
+        {"from past the end", 3, 60, 4, total, {0, 1, 2}},
+        {"no tail", 3, -1, 0, total, {0, 1, 2}},
+    };
+    const std::string path = ::testing::TempDir() + "steps_test_record.json";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        EXPECT_EXIT(
+            {
+                steps::recorder.keep(c.head, c.from, c.tail);
+                for (long long i = 0; i < total; ++i) {
+                    steps::step("test", 1);
+                }
+                setEnvironment("STEPS_OUT", path.c_str());
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const Written written = writtenIn(path);
+        EXPECT_EQ(total, written.total);
+        EXPECT_EQ(std::min(c.head, total), written.head);
+        EXPECT_EQ(c.tailFrom, written.tailFrom);
+        EXPECT_EQ(c.indices, written.indices);
+    }
+    std::remove(path.c_str());
+#endif
 }

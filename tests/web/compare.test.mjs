@@ -27,22 +27,26 @@ for (const program of ['rem-dups', 'last-occur', 'left-rotate', 'max-even-odd', 
   });
 }
 
+// The edges of each program's input, and of what the page says the set holds
+// (web/browser/compare.js): a count missing, below zero down to the least int, not a number or
+// not backed by its values, and factorial-digits' every n from 2 to 3000.
+const counts = ['', '-1\n', '-2147483648\n', 'x\n', '2\n1\n'];
+const everyN = Array.from({ length: 2999 }, (_, at) => `1\n${at + 2}\n`);
+const EDGES = {
+  'rem-dups': [...counts, '0\n\n', '1\n1\n', '8\n3 3 3 3 3 3 3 3\n'],
+  'last-occur': [...counts, '0\n\n0\n', '1\n1\n0\n', '1\n1\n4\n', '8\n1 1 1 1 1 1 1 1\n4\n'],
+  'max-even-odd': ['-2 -5 -6'],
+  'factorial-digits': ['', '-1\n', '1\n-2147483648\n', ...everyN, '1\n9242360\n'],
+  'vector-grid': ['0 0'],
+  'name-echo': ['', '\n', 'a', '\0\0\0\n', 'a'.repeat(65536), 'a'.repeat(65536) + 'a\n'],
+};
+
 test('the sets hold the inputs at their programs\' edges', () => {
-  const inputs = (program) => new Set(setOf(steps(program)).map((record) => record.input));
-  const remDups = inputs('rem-dups');
-  for (const input of ['', '-1\n', '0\n\n', '1\n1\n', '8\n3 3 3 3 3 3 3 3\n']) {
-    assert.ok(remDups.has(input), JSON.stringify(input));
-  }
-  const lastOccur = inputs('last-occur');
-  for (const input of ['0\n\n0\n', '1\n1\n0\n', '1\n1\n4\n', '8\n1 1 1 1 1 1 1 1\n4\n']) {
-    assert.ok(lastOccur.has(input), JSON.stringify(input));
-  }
-  assert.ok(inputs('max-even-odd').has('-2 -5 -6'));
-  assert.ok(inputs('factorial-digits').has('1\n9242360\n'));
-  assert.ok(inputs('vector-grid').has('0 0'));
-  const nameEcho = inputs('name-echo');
-  for (const input of ['', '\n', 'a', '\0\0\0\n', 'a'.repeat(65536), 'a'.repeat(65536) + 'a\n']) {
-    assert.ok(nameEcho.has(input), JSON.stringify(input.slice(0, 8)));
+  for (const [program, edges] of Object.entries(EDGES)) {
+    const inputs = new Set(setOf(steps(program)).map((record) => record.input));
+    for (const input of edges) {
+      assert.ok(inputs.has(input), `${program}: ${JSON.stringify(input.slice(0, 16))}`);
+    }
   }
 });
 

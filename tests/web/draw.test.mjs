@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { drawStep, drawDescription, drawRoles, DRAW_COLOURS } =
+const { drawStep, drawDescription, drawRoles, drawDecision, drawSortedness, DRAW_COLOURS } =
   createRequire(import.meta.url)(join(here, '..', '..', 'steps', 'draw.js'));
 
 // WCAG's contrast of two colours #rrggbb.
@@ -108,4 +108,79 @@ test('low, high and mid are marked on a 100-value array, which is drawn around t
   // The cells drawn are those around low and mid, with their positions under them.
   assert.ok(drawn.includes(String(array[79])) && drawn.includes('79'));
   assert.ok(drawn.includes(String(array[60])) && drawn.includes('60'));
+});
+
+// last-occur's loop, run on VALUES for KEY: at each probe, the step the recorder writes at
+// `if (values[mid] > key)` and what the run does next there, { returns } or { low, high }.
+function lastOccurProbes(values, key) {
+  const probes = [];
+  let low = 0;
+  let high = values.length - 1;
+  while (low <= high) {
+    const mid = low + Math.floor((high - low) / 2);
+    const step = { function: 'lastOccur', line: 25, array: values,
+      variables: { count: values.length, key, low, high, mid } };
+    if (values[mid] > key) {
+      high = mid - 1;
+    } else if (values[mid] === key && (mid === high || values[mid + 1] !== key)) {
+      probes.push({ step, next: { returns: mid } });
+      return probes;
+    } else {
+      low = mid + 1;
+    }
+    probes.push({ step, next: { low, high } });
+  }
+  return probes;
+}
+
+// Every array of up to LONGEST values from 0 to TOP.
+function everyArray(longest, top) {
+  const arrays = [[]];
+  for (let at = 0; arrays[at].length < longest; at += 1) {
+    for (let value = 0; value <= top; value += 1) arrays.push([...arrays[at], value]);
+  }
+  return arrays;
+}
+
+test("last-occur's probe says what the run does next, on sorted input and on unsorted", () => {
+  let unsortedReturns = 0;
+  for (const values of everyArray(5, 3)) {
+    const { sorted } = drawSortedness([{ variables: {}, array: values }]);
+    for (let key = -1; key <= 4; key += 1) {
+      for (const { step, next } of lastOccurProbes(values, key)) {
+        const said = drawDecision('last-occur', 'if (values[mid] > key) {', step, sorted);
+        const where = `${JSON.stringify(values)}, key ${key}, mid ${step.variables.mid}: ${said}`;
+        const told = /returns (-?\d+)$/.exec(said) ?? /so (low|high) = (-?\d+)$/.exec(said);
+        assert.ok(told, where);
+        if (next.returns !== undefined) {
+          assert.equal(told[0], `returns ${next.returns}`, where);
+          if (sorted === false) unsortedReturns += 1;
+        } else {
+          const moved = next.low !== step.variables.low ? 'low' : 'high';
+          assert.equal(told[0], `so ${moved} = ${next[moved]}`, where);
+        }
+      }
+    }
+  }
+  assert.ok(unsortedReturns > 100, `${unsortedReturns} returns on unsorted input`);
+});
+
+// The step view's note on unsorted input names the first position whose value is more than the
+// one after it, and the two values in that order.
+test('an unsorted input is told by its first descent, the greater value first', () => {
+  const cases = [
+    [[1, 3, 2], { sorted: false, at: 1, values: [3, 2] }],
+    [[5, 1], { sorted: false, at: 0, values: [5, 1] }],
+    [[4, 4, 5, 6, 7, 4, 4], { sorted: false, at: 4, values: [7, 4] }],
+    [[-1, 2, 2, 0, -3], { sorted: false, at: 2, values: [2, 0] }],
+    [[1, 1, 2], { sorted: true }],
+    [[], { sorted: true }],
+  ];
+  for (const [array, told] of cases) {
+    // The first step that holds an array holds the input.
+    const steps = [{ variables: {}, array: null }, { variables: {}, array },
+      { variables: {}, array: [9, 0] }];
+    assert.deepEqual(drawSortedness(steps), told, JSON.stringify(array));
+  }
+  assert.deepEqual(drawSortedness([{ variables: {}, array: null }]), { sorted: null });
 });

@@ -1,9 +1,10 @@
 // The page built again while it is served and open, on web/serve.mjs and on a static host that
 // sends Last-Modified and nothing else (python3 -m http.server): no request fails while the new
-// build is put in place, an open page keeps running the build it was loaded with and offers the
-// new one, every load after a rebuild runs the new build, and the service worker that a static
-// host needs steps aside for another site on the same address. Each case works on a copy of the
-// page folder, rebuilt by web/build/assemble.mjs with one file changed. Run by the web workflow, which
+// build is put in place, and no moment of it shows a file part written or build.json ahead of
+// index.html, an open page keeps running the build it was loaded with and offers the new one,
+// every load after a rebuild runs the new build, and the service worker that a static host needs
+// steps aside for another site on the same address. Each case works on a copy of the page folder,
+// rebuilt by web/build/assemble.mjs with a file or two changed. Run by the web workflow, which
 // sets WEB_DIR (the page), NPM_DIR (playwright-core), CHROMIUM, SERVER (web/serve.mjs) and
 // SOURCE_DIR (the project).
 import { test, before, after } from 'node:test';
@@ -46,17 +47,67 @@ function pageCopy() {
   return pageDir;
 }
 
-// The page built again, with one line added to app.js, as a change to the page would; returns
-// the new build's id.
-function rebuild(pageDir) {
+// The page built again, with one line added to each of CHANGED, as a change to the page would,
+// by assemble.mjs run under node with the options NODE; returns the new build's id.
+function rebuild(pageDir, { changed = ['app.js'], node = [], env = {} } = {}) {
   const staging = join(scratch, `staging-${rebuilds += 1}`);
   cpSync(join(pageDir, 'b', buildOf(pageDir)), staging, { recursive: true });
-  appendFileSync(join(staging, 'app.js'), `// rebuilt ${rebuilds}\n`);
-  const result = spawnSync(process.execPath, [join(SOURCE_DIR, 'web', 'build', 'assemble.mjs'), staging, pageDir],
-    { encoding: 'utf8' });
+  for (const file of changed) appendFileSync(join(staging, file), `// rebuilt ${rebuilds}\n`);
+  const result = spawnSync(process.execPath,
+    [...node, join(SOURCE_DIR, 'web', 'build', 'assemble.mjs'), staging, pageDir],
+    { encoding: 'utf8', env: { ...process.env, ...env } });
   assert.equal(result.status, 0, result.stderr);
   return buildOf(pageDir);
 }
+
+// Loaded into assemble.mjs's node before it: after each call of fs that writes, moves or removes
+// a file, or opens one (which may empty it), what a reader would find at that moment in the page
+// folder's own files, each one's inode, a hash of its bytes and the build it names, and the
+// builds in b/, a line of JSON each to WATCH_LOG.
+const WATCHER = `
+const fs = require('node:fs');
+const { createHash } = require('node:crypto');
+const { join } = require('node:path');
+const { appendFileSync, readdirSync, readFileSync, statSync } = fs;
+const { WATCHED_DIR, WATCH_LOG } = process.env;
+const named = {
+  'index.html': (text) => /<meta name="build" content="([^"]*)">/.exec(text)?.[1] ?? null,
+  'build.json': (text) => { try { return JSON.parse(text).id; } catch { return null; } },
+  'isolate.js': () => null,
+};
+function found(file) {
+  try {
+    const path = join(WATCHED_DIR, file);
+    const bytes = readFileSync(path);
+    return { inode: statSync(path).ino, hash: createHash('sha256').update(bytes).digest('hex'),
+      id: named[file](bytes.toString('utf8')) };
+  } catch {
+    return null;
+  }
+}
+// The log's own writes go through the calls watched, and are not looked at.
+let looking = false;
+function look(after) {
+  if (looking) return;
+  looking = true;
+  const files = Object.fromEntries(Object.keys(named).map((file) => [file, found(file)]));
+  let builds = [];
+  try { builds = readdirSync(join(WATCHED_DIR, 'b')); } catch {}
+  appendFileSync(WATCH_LOG, JSON.stringify({ after, files, builds }) + '\\n');
+  looking = false;
+}
+for (const name of ['writeFileSync', 'appendFileSync', 'renameSync', 'copyFileSync', 'cpSync',
+  'rmSync', 'unlinkSync', 'truncateSync', 'linkSync', 'symlinkSync', 'openSync', 'writeSync']) {
+  const original = fs[name];
+  fs[name] = function (...args) {
+    const result = original.apply(this, args);
+    look(name + ' ' + String(args[0]));
+    return result;
+  };
+}
+require('node:module').syncBuiltinESMExports();
+look('start');
+`;
 
 function waitForAddress(child, pattern) {
   return new Promise((resolve, reject) => {
@@ -134,6 +185,47 @@ test('no request fails while the page is built again and again', async () => {
     assert.equal(readdirSync(join(pageDir, 'b')).length, 2);
   } finally {
     await stopped(server);
+  }
+});
+
+// Every moment of a rebuild, not only those a reader happens to hit: a page that finds the new
+// build in build.json and loads index.html finds the new page there too, and no file of the page
+// folder is ever seen part written, as each is put in place by a rename of a file written aside.
+test('at every moment of a rebuild, build.json names no build that index.html does not', () => {
+  const pageDir = pageCopy();
+  const first = buildOf(pageDir);
+  const watcher = join(scratch, 'watcher.cjs');
+  const log = join(scratch, 'watched.jsonl');
+  writeFileSync(watcher, WATCHER);
+  writeFileSync(log, '');
+  const second = rebuild(pageDir, { changed: ['app.js', 'isolate.js'], node: ['--require', watcher],
+    env: { WATCHED_DIR: pageDir, WATCH_LOG: log } });
+  assert.notEqual(second, first);
+  const moments = readFileSync(log, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+  assert.equal(moments[0].after, 'start');
+  assert.equal(moments[0].files['build.json'].id, first);
+  const order = [first, second];
+  for (let at = 0; at < moments.length; at += 1) {
+    const { after, files, builds } = moments[at];
+    const where = `after ${after.replace(pageDir, 'PAGE_DIR')}`;
+    for (const [file, seen] of Object.entries(files)) assert.ok(seen, `${file} missing ${where}`);
+    const [page, asked] = [files['index.html'].id, files['build.json'].id];
+    assert.ok(order.includes(page) && order.includes(asked), `${page}, ${asked} ${where}`);
+    assert.ok(order.indexOf(page) >= order.indexOf(asked),
+      `build.json names ${asked} while index.html names ${page} ${where}`);
+    assert.ok(builds.includes(page), `index.html names ${page}, not in b/ ${where}`);
+    if (at === 0) continue;
+    for (const [file, seen] of Object.entries(files)) {
+      const before = moments[at - 1].files[file];
+      assert.ok(seen.hash === before.hash || seen.inode !== before.inode,
+        `${file} changed in place ${where}`);
+    }
+  }
+  const last = moments.at(-1).files;
+  assert.equal(last['index.html'].id, second);
+  assert.equal(last['build.json'].id, second);
+  for (const file of Object.keys(last)) {
+    assert.notEqual(last[file].hash, moments[0].files[file].hash, `${file} is new`);
   }
 });
 
