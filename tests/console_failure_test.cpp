@@ -170,8 +170,9 @@ TEST_P(ReadFailure, NonBlockingInputWithNothingYetIsReported) {
 }
 
 // node makes a stream that has nothing yet, or no room yet, wait in the build's own streams
-// (web/browser/streams.js): the input that comes later is read, and output that fills the pipe waits for
-// its reader, so the run is the normal one. Natively the read or write fails instead, as above.
+// (web/browser/streams.js): the input that comes later is read, and output that fills the pipe
+// waits for its reader, so the run is the normal one. Natively the read or write fails instead,
+// as above.
 TEST(NonBlockingStreamsUnderARunner, AreWaitedFor) {
     if (!posixOnly.empty()) {
         GTEST_SKIP() << posixOnly;
