@@ -186,8 +186,12 @@ function drawStep(program, step) {
     parts.push(`<rect x="${x}" y="${y}" width="${size}" height="${size}" rx="4" ` +
       `fill="${DRAW_COLOURS[role]}" stroke="${role === 'read' || role === 'probe' ? '#0550ae' :
         '#57606a'}" stroke-width="${role === 'read' || role === 'probe' ? 2.5 : 1}"/>`);
+    // Six characters or more (-2147483648 among them) are pressed into the cell's width
+    // rather than cut off at its edges.
+    const characters = String(text).length;
     parts.push(`<text x="${x + size / 2}" y="${y + size / 2 + 6}" text-anchor="middle" ` +
-      `font-family="ui-monospace, monospace" font-size="${String(text).length > 4 ? 11 : 16}"` +
+      `font-family="ui-monospace, monospace" font-size="${characters > 4 ? 11 : 16}"` +
+      (characters > 5 ? ` textLength="${size - 4}" lengthAdjust="spacingAndGlyphs"` : '') +
       ` fill="#1f2328">${drawEscape(text)}</text>`);
   };
   if (program === 'vector-grid' && Array.isArray(step.array)) {

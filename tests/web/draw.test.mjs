@@ -93,6 +93,20 @@ test("string-walk's position at its first byte is drawn whole", () => {
   wholeWithin(drawStep('string-walk', walkStep([0x61, 0x62], 0)), 'position');
 });
 
+test('a value of up to eleven characters is drawn within its cell', () => {
+  const values = [-2147483648, 2147483647, -1000000, 100000, -5];
+  const svg = drawStep('rem-dups', { function: 'remDups', line: 34,
+    variables: { count: values.length, kept: 1, lastKept: -5 }, array: values });
+  for (const value of values) {
+    const tag = new RegExp(`<text ([^>]*)>${value}<`).exec(svg);
+    assert.ok(tag, `${value} is drawn`);
+    const pressed = / textLength="([\d.]+)"/.exec(tag[1]);
+    // ui-monospace at 11 px is about 6.6 px a character; a cell is 40 px wide.
+    const width = pressed ? Number(pressed[1]) : String(value).length * 6.6;
+    assert.ok(width <= 38, `${value} takes ${width} px of its 40 px cell`);
+  }
+});
+
 test('low, high and mid are marked on a 100-value array, which is drawn around them', () => {
   const array = Array.from({ length: 100 }, (_, i) => i * 3);
   const step = { function: 'lastOccur', line: 22, variables: { count: 100, key: 200, low: 60,
