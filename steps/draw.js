@@ -70,8 +70,9 @@ function drawByteAt(bytes, at) {
 // A text recorded as bytes, as the view shows it in quotes: each whole UTF-8 character as
 // itself, a quote, a backslash and the usual controls escaped as in C, and any other byte, one
 // that is not part of a character among them, as \x and its hex value.
-function drawShownText(bytes) {
-  const named = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\t': '\\t', '\r': '\\r' };
+// NAMED: the bytes written as an escape; by default a string's, with its quote and line ends.
+function drawShownText(bytes,
+  named = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\t': '\\t', '\r': '\\r' }) {
   let out = '';
   for (let at = 0; at < bytes.length;) {
     const whole = drawCharacterAt(bytes, at);

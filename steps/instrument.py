@@ -2,6 +2,7 @@
 """Writes a copy of a program's source that records the states its own code holds.
 
     instrument.py SOURCE OUT --function NAME[=STATE] ... [--given VARIABLE ...] [--rename PREFIX]
+                  [--clang-arg ARG ...]
 
 Each named function gets, before every statement of its body and before the closing brace of a
 body that can run off its end, a call that records the function, the line and every variable in
@@ -11,14 +12,23 @@ is recorded beside them: the cells of a pointer parameter with a count parameter
 variable named after "=". Each test of a loop's condition is a step too: the condition becomes a
 lambda that records the step, evaluates the condition once, as before, and records what it came
 to. A loop without a condition, one whose condition declares a variable, and one whose header a
-macro writes have no test to record. The calls go on the line they stand before, so every line
-keeps its number, and they use nothing but what steps.hpp declares; the build adds it with
--include. Nothing else in the copy changes, so what it computes is what the program computes,
+macro writes have no test to record. In a function that returns a number, a bool or a char, as
+declared rather than deduced, the step of a return statement holds the value returned: the
+expression is passed through steps::Returning, whose value the return converts to the return
+type as it would convert the expression's. A write to std::cout or std::cerr, `<<`, `.write` or
+`.put` straight after the stream's name, passes the stream through steps::Writing, so that the
+latest step holds what the statement writes. The calls go on the line they stand before, so
+every line keeps its number, and they use nothing but what steps.hpp declares; the build adds it
+with -include. Nothing else in the copy changes, so what it computes is what the program computes,
 but for each --given variable of a stepped function: its initializer is passed through
 steps::given, which returns what the environment's STEPS_GIVEN_<VARIABLE> holds in its place,
 when it is set, so that the step view can run main's own work on other data. --rename gives
 every other function of the file a prefix, at its definition and at every use, so that the copy
-can be linked beside the original.
+can be linked beside the original. Each --clang-arg is passed to the parse, after -std=c++20:
+the target, sysroot and defines of the compiler that builds the copy, so that the parser takes
+the branches of #if that the compiler takes; a parse given them reports only an error that
+clang places in SOURCE, or whose notes lead there, never the lines of a header, which belong to
+that compiler's install.
 
 A copy that computed something else would be worse than none, so where the copy cannot be
 written faithfully the script writes nothing and stops with one line that says why: a statement
@@ -54,7 +64,9 @@ def bare(type_):
 
 def is_container(type_):
     spelling = re.sub(r"^const ", "", bare(type_).spelling)
-    return re.match(r"std::(__1::)?(basic_string<char|vector<)", spelling) is not None
+    # As libc++ spells them, for the compile service's parse with emscripten's: std::string, and
+    # a namespace named after its ABI version, __1, or __2 as emscripten's.
+    return re.match(r"std::(__\d+::)?(basic_string<char|string$|vector<)", spelling) is not None
 
 
 class Variable:
@@ -119,7 +131,8 @@ def recorded(variable):
     name = variable.name
     if type_.kind in PLAIN or is_container(variable.type):
         return [(name, name)]
-    if "iterator" in type_.spelling:
+    # libc++'s iterators of a string and a vector are __wrap_iter.
+    if "iterator" in type_.spelling or "__wrap_iter" in type_.spelling:
         if variable.walks is not None:
             return [(name, f"{name} - {variable.walks}.begin()")]
         return []
@@ -130,8 +143,20 @@ def recorded(variable):
     return []
 
 
+def own_line(diagnostic, source):
+    """The line in SOURCE of an error, or of the first of its notes that lies there: where a
+    header's template stops at what SOURCE instantiated it with, the line that did; else the
+    line that includes the header. None where none lies in SOURCE."""
+    notes = sorted(diagnostic.children,
+                   key=lambda note: note.spelling.startswith("in file included from"))
+    for at in [diagnostic, *notes]:
+        if at.location.file is not None and at.location.file.name == source:
+            return at.location.line
+    return None
+
+
 class Instrumenter:
-    def __init__(self, source):
+    def __init__(self, source, clang_args=()):
         self.source = source
         try:
             with open(source, "rb") as file:
@@ -140,16 +165,25 @@ class Instrumenter:
             raise SystemExit(f"instrument.py: cannot read {source}: {error.strerror}")
         index = ci.Index.create()
         self.unit = index.parse(
-            source, args=["-std=c++20", "-x", "c++"],
+            source, args=["-std=c++20", "-x", "c++", *clang_args],
             options=ci.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD)
         errors = [d for d in self.unit.diagnostics if d.severity >= ci.Diagnostic.Error]
-        if errors:
+        if errors and not clang_args:
             raise SystemExit(f"instrument.py: {source} does not parse: {errors[0]}")
-        # (offset, text, order): at one offset, the text of the lower order goes first: a step or
-        # the start of a loop's test, then a name's prefix, then the start of a given initializer.
+        if errors:
+            lines = [(own_line(d, source), d.spelling) for d in errors]
+            line, why = next((pair for pair in lines if pair[0] is not None), (None, None))
+            if line is None:
+                raise SystemExit(f"instrument.py: {source} does not parse: a header that it "
+                                 "includes stops at an error")
+            raise SystemExit(f"instrument.py: line {line}: {source} does not parse: {why}")
+        # (offset, text, order): at one offset, the text of the lower order goes first: a step,
+        # the start of a loop's test or of a returned value, then a name's prefix, then the start
+        # of a given initializer, then a written stream's.
         self.insertions = []
         self.givens = set()
         self.found_givens = set()
+        self.returns_value = False  # whether the function being stepped has its returns recorded
         # Where the file uses a macro: [start, end) offsets, and the macro's name.
         self.macros = [(c.extent.start.offset, c.extent.end.offset, c.spelling)
                        for c in self.unit.cursor.get_children()
@@ -248,6 +282,57 @@ class Instrumenter:
                                 "return steps::tested(stepsTest, static_cast<bool>(", 0))
         self.insertions.append((end.offset, ")); }()", 0))
 
+    def within_macros(self, start, end):
+        """Whether no use of a macro reaches into [start, end) from outside it."""
+        uses = [self.macro_at(start), self.macro_at(end - 1)]
+        return all(use is None or (start <= use[0] and use[1] <= end) for use in uses)
+
+    def returned(self, statement):
+        """Passes the value that a return statement returns through steps::Returning, which
+        records it on the statement's step; a braced list, which no expression stands for, and a
+        value that a macro reaches past are left as they are."""
+        children = list(statement.get_children())
+        tokens = list(statement.get_tokens())
+        if not self.returns_value or len(children) != 1 or len(tokens) < 2 or \
+                tokens[0].spelling != "return" or tokens[1].spelling == "{":
+            return
+        value = children[0]
+        start, end = value.extent.start.offset, value.extent.end.offset
+        if (start, end) != (tokens[1].extent.start.offset, tokens[-1].extent.end.offset) or \
+                not self.within_macros(start, end):
+            return
+        self.insertions.append((start, "steps::Returning().of(", 0))
+        self.insertions.append((end, ")", 0))
+
+    def writes(self, body):
+        """Passes std::cout and std::cerr through steps::Writing where a write starts at them."""
+        streams = {"cout": 1, "cerr": 2}
+
+        def in_std(declaration):
+            parents = []
+            parent = declaration.semantic_parent
+            while parent is not None and parent.kind != K.TRANSLATION_UNIT:
+                parents.append(parent)
+                parent = parent.semantic_parent
+            return bool(parents) and parents[-1].kind == K.NAMESPACE and \
+                parents[-1].spelling == "std"
+
+        def visit(cursor):
+            for child in cursor.get_children():
+                referenced = child.referenced if child.kind == K.DECL_REF_EXPR else None
+                if referenced is not None and child.spelling in streams and \
+                        referenced.kind == K.VAR_DECL and in_std(referenced):
+                    start, end = child.extent.start.offset, child.extent.end.offset
+                    after = self.text[end:end + 80].decode(errors="replace")
+                    if self.macro_at(start) is None and self.macro_at(end - 1) is None and \
+                            re.match(r"\s*(<<(?!=)|\.\s*(write|put)\b)", after):
+                        self.insertions.append((start, f"steps::Writing({streams[child.spelling]})"
+                                                       ".on(", 3))
+                        self.insertions.append((end, ")", 3))
+                visit(child)
+
+        visit(body)
+
     def given(self, declaration):
         """Passes the initializer of a variable that the step view may give through steps::given."""
         after = tokens_after_name(declaration)
@@ -283,6 +368,8 @@ class Instrumenter:
             self.insertions.append(
                 (child.extent.start.offset, self.step(function, line, scope, state), 0))
             self.inner(function, child, scope, state)
+            if child.kind == K.RETURN_STMT:
+                self.returned(child)
             if child.kind == K.DECL_STMT:
                 declared = [v for v in child.get_children() if v.kind == K.VAR_DECL]
                 for declaration in declared:
@@ -349,7 +436,11 @@ class Instrumenter:
             values, count = arrays[0].spelling, counts[0].spelling
             state = (f"steps::cells({values}, {count});", count)
         body = [c for c in cursor.get_children() if c.kind == K.COMPOUND_STMT][0]
+        # A deduced return type would be deduced as steps::Returned itself.
+        result = cursor.result_type
+        self.returns_value = result.kind != T.AUTO and result.get_canonical().kind in PLAIN
         self.body(cursor.spelling, body, scope, state, ends_function=True)
+        self.writes(body)
 
     def rename(self, prefix):
         """Gives every function defined here, but main and those in an anonymous namespace, a
@@ -391,8 +482,9 @@ def main():
     parser.add_argument("--function", action="append", required=True)
     parser.add_argument("--rename")
     parser.add_argument("--given", action="append", default=[])
+    parser.add_argument("--clang-arg", action="append", default=[])
     args = parser.parse_args()
-    instrumenter = Instrumenter(args.source)
+    instrumenter = Instrumenter(args.source, args.clang_arg)
     instrumenter.givens = set(args.given)
     wanted = dict((f.split("=") + [None])[:2] for f in args.function)
     found = set()

@@ -13,6 +13,10 @@
 // that starts soon after the first can so learn where its tail starts from the first one's
 // count, and the two runs take little more time than one. STEPS_LIMIT cuts a run at the first
 // count of steps past it, for a run that may never end; its record then says "cut".
+// A step at a return statement holds the value returned, and a step whose statement writes to
+// standard output or standard error holds what it wrote, and where its statement ran steps of its
+// own, the index of the step that came after them: a version that differs from the program only
+// in a result, and in no state, differs in a step too, and in the order the two ran.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <ios>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -38,6 +44,13 @@ struct Step {
     std::string test;  // a loop's condition, at a step that tests it, else empty
     int holds = -1;    // what that test came to, 1 or 0, or -1 where the step tests nothing
     bool more = false; // whether more variables were in scope than a step records
+    // The value that its return statement returned, as JSON, else empty, and the bytes that its
+    // statement wrote to standard output and to standard error; they were returned and written
+    // before the step of index `through`, after the steps that the statement ran of its own.
+    std::string returned;
+    std::string out;
+    std::string err;
+    long long through = 0;
 };
 
 // Arrays longer than this are recorded as null: a step of a million cells would fill memory.
@@ -140,6 +153,10 @@ struct Slot {
     std::vector<int> cells;
     std::string held; // the state, when it is a variable: its bytes or its JSON
     Kind heldKind = Text;
+    std::string returned;
+    std::string out;
+    std::string err;
+    long long through = 0;
 
     void start(long long at, const char *named, int onLine, const char *tested) {
         index = at;
@@ -151,6 +168,10 @@ struct Slot {
         more = false;
         state = None;
         texts = 0;
+        returned.clear();
+        out.clear();
+        err.clear();
+        through = 0;
     }
 
     // Keeps a string for a value; returns where it is.
@@ -204,6 +225,10 @@ struct Slot {
         }
         step.test = test != nullptr ? test : "";
         step.holds = holds;
+        step.returned = returned;
+        step.out = out;
+        step.err = err;
+        step.through = through;
         return step;
     }
 };
@@ -406,6 +431,18 @@ struct Recorder {
                 std::fprintf(out, ",\"test\":%s,\"holds\":%s", json(step.test).c_str(),
                              step.holds != 0 ? "true" : "false");
             }
+            if (!step.returned.empty()) {
+                std::fprintf(out, ",\"returns\":%s", step.returned.c_str());
+            }
+            if (!step.out.empty()) {
+                std::fprintf(out, ",\"out\":%s", json(step.out).c_str());
+            }
+            if (!step.err.empty()) {
+                std::fprintf(out, ",\"err\":%s", json(step.err).c_str());
+            }
+            if (step.through > step.index + 1) {
+                std::fprintf(out, ",\"through\":%lld", step.through);
+            }
             if (step.more) {
                 std::fputs(",\"more\":true", out);
             }
@@ -448,6 +485,119 @@ inline bool tested(long long step, bool holds) {
     }
     return holds;
 }
+
+// The value that a return statement returns, on the statement's step: instrument.py writes
+// `return steps::Returning().of(EXPRESSION);` in a function that returns a number, a bool or a
+// char. The Returning is made before EXPRESSION is evaluated, while the latest step is the return
+// statement's own. The return converts the Returned to the function's return type, which its
+// conversion takes as its own: what is recorded is the value converted, as the caller gets it.
+template <class T> class Returned {
+  public:
+    Returned(T &&value, long long step) : value_(std::forward<T>(value)), step_(step) {}
+    template <class R> operator R() const {
+        const R result = static_cast<R>(std::forward<T>(value_));
+        if (Slot *slot = recorder.slotOf(step_)) {
+            slot->returned = json(result);
+            slot->through = recorder.total();
+        }
+        return result;
+    }
+
+  private:
+    T &&value_;
+    long long step_;
+};
+
+class Returning {
+  public:
+    template <class T> Returned<T> of(T &&value) const {
+        return Returned<T>(std::forward<T>(value), step_);
+    }
+
+  private:
+    long long step_ = recorder.total() - 1;
+};
+
+// What a statement writes to a stream, on the latest step when the statement starts: the
+// stream's buffer is passed through one that keeps a copy of each byte that gets through, for as
+// long as the statement's full expression runs; instrument.py writes
+// `steps::Writing(1).on(std::cout) << ...` for standard output, 2 for standard error. A stream
+// that is not good, or that throws, is left as it is: it writes nothing, or its state is its own.
+class Copying : public std::streambuf {
+  public:
+    Copying(std::streambuf *to, long long step, int stream)
+        : to_(to), step_(step), stream_(stream) {}
+    std::streambuf *to() const {
+        return to_;
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char byte = traits_type::to_char_type(c);
+        const int_type put = to_->sputc(byte);
+        if (!traits_type::eq_int_type(put, traits_type::eof())) {
+            keep(&byte, 1);
+        }
+        return put;
+    }
+    std::streamsize xsputn(const char *bytes, std::streamsize count) override {
+        const std::streamsize put = to_->sputn(bytes, count);
+        keep(bytes, put);
+        return put;
+    }
+    int sync() override {
+        return to_->pubsync();
+    }
+
+  private:
+    void keep(const char *bytes, std::streamsize count) {
+        Slot *slot = recorder.slotOf(step_);
+        if (slot != nullptr && count > 0) {
+            (stream_ == 1 ? slot->out : slot->err).append(bytes, static_cast<std::size_t>(count));
+            slot->through = recorder.total();
+        }
+    }
+
+    std::streambuf *to_;
+    long long step_;
+    int stream_;
+};
+
+class Writing {
+  public:
+    explicit Writing(int stream) : stream_(stream) {}
+    Writing(const Writing &) = delete;
+    Writing &operator=(const Writing &) = delete;
+    ~Writing() {
+        // A statement that gave the stream a buffer of its own keeps it.
+        if (shown_ != nullptr && shown_->rdbuf() == &*copying_) {
+            const std::ios_base::iostate state = shown_->rdstate();
+            shown_->rdbuf(copying_->to());
+            shown_->clear(state);
+        }
+    }
+
+    template <class Stream> Stream &on(Stream &stream) {
+        // As a basic_ios: a string stream's own rdbuf() takes no buffer.
+        std::basic_ios<char> &ios = stream;
+        if (recorder.slotOf(step_) != nullptr && ios.good() &&
+            ios.exceptions() == std::ios_base::goodbit && ios.rdbuf() != nullptr) {
+            copying_.emplace(ios.rdbuf(), step_, stream_);
+            shown_ = &ios;
+            ios.rdbuf(&*copying_);
+        }
+        return stream;
+    }
+
+  private:
+    long long step_ = recorder.total() - 1;
+    int stream_;
+    std::optional<Copying> copying_;
+    std::basic_ios<char> *shown_ = nullptr;
+};
 
 template <class T> constexpr Slot::Kind kindOf() {
     if constexpr (std::is_same_v<T, bool>) {

@@ -306,6 +306,88 @@ int main() {
                           (17, "BELOW(0, n)", False, None, 0)],
                          tests)
 
+    def test_a_return_and_a_write_are_held_by_their_steps(self):
+        # The value returned as the caller gets it, converted to the return type, and every
+        # byte written, each on the step of its statement; a deduced return type, a struct and a
+        # void return hold none, and a stream that a macro names is written to as before. The
+        # copy writes what the original writes, and calls next as often.
+        source = """
+#include <cstdio>
+#include <iostream>
+#define SAY std::cout
+struct Pair {
+    int a;
+    int b;
+};
+int calls = 0;
+int next(int n) { ++calls; return n + 1; }
+long long twice(int n) { return n * 2LL; }
+int f(int n) {
+    std::cout << "n=" << n << '\\n';
+    for (int i = 0; i < 2 && std::cout << i; ++i) {
+        SAY << '.';
+    }
+    if (n > 5) {
+        return next(n) > 7;
+    }
+    std::cerr << "small";
+    std::cout.put('x').write("yz", 2);
+    return twice(n) + 0.5;
+}
+auto g(int n) {
+    return n + 1;
+}
+Pair h(int n) {
+    return {n, n};
+}
+void v(int n) {
+    using std::cout;
+    if (n > 0) {
+        cout << n;
+        return;
+    }
+}
+int main() {
+    const int a = f(3);
+    const int b = f(7);
+    v(4);
+    std::printf(" %d %d %d %d %d\\n", a, b, static_cast<int>(g(1)), h(2).a, calls);
+}
+"""
+        self.write_case(source)
+        lines = source.split("\n")
+
+        def line(text):
+            return next(at + 1 for at, code in enumerate(lines) if text in code)
+
+        result = instrument(self.path("case.cpp"), self.path("copy.cpp"),
+                            ["--function", "f", "--function", "g", "--function", "h",
+                             "--function", "v"])
+        self.assertEqual(0, result.returncode, result.stderr)
+        build(self.path("case.cpp"), self.path("original"))
+        build(self.path("copy.cpp"), self.path("copy"), "-include", HEADER)
+        original = run(self.path("original"))
+        steps_file = self.path("steps.json")
+        copy = run(self.path("copy"), "", {"STEPS_OUT": steps_file})
+        self.assertEqual(original.stdout, copy.stdout)
+        self.assertEqual(original.stderr, copy.stderr)
+        self.assertEqual((b"n=3\n0.1.xyzn=7\n0.1.4 6 1 2 2 1\n", b"small"),
+                         (copy.stdout, copy.stderr))
+        held = [(s["line"], {k: s[k] for k in ("returns", "out", "err") if k in s})
+                for s in steps_of(steps_file)]
+        held = [(at, fields) for at, fields in held if fields]
+        loop = line("for (int i")
+        self.assertEqual([(line("std::cout << \"n="), {"out": "n=3\n"}),
+                          (loop, {"out": "0"}), (loop, {"out": "1"}),
+                          (line("std::cerr"), {"err": "small"}),
+                          (line("std::cout.put"), {"out": "xyz"}),
+                          (line("return twice"), {"returns": 6}),
+                          (line("std::cout << \"n="), {"out": "n=7\n"}),
+                          (loop, {"out": "0"}), (loop, {"out": "1"}),
+                          (line("return next"), {"returns": 1}),
+                          (line("cout << n;"), {"out": "4"})],
+                         held)
+
     def test_given_values_replace_the_initializers(self):
         source, args, _, _ = COPIED["--given with ="]
         self.write_case(source)
@@ -314,6 +396,70 @@ int main() {
         build(self.path("copy.cpp"), self.path("copy"), "-include", HEADER)
         given = run(self.path("copy"), "", {"STEPS_GIVEN_count": "7", "STEPS_GIVEN_name": "Lin"})
         self.assertEqual(b"7 Lin", given.stdout)
+
+    def test_clang_args_reach_the_parse_and_a_header_is_never_named(self):
+        # As the compile service parses: with the compiler's own flags, a branch of #if that the
+        # compiler skips is skipped, and an error is told at the source's own line, or without
+        # a line, never at a header's, whose path belongs to the server.
+        with open(self.path("box.hpp"), "w", encoding="utf-8") as file:
+            file.write("template <class T> int twice(T t) { return t.nothing(); }\n"
+                       "#ifdef BROKEN\nint broken = ;\n#endif\n")
+        cases = [
+            ("a branch that the flags skip", "#ifndef FOR_THE_PAGE\n#error not here\n#endif\n",
+             ["--clang-arg=-DFOR_THE_PAGE"], None),
+            ("a template of a header that the source instantiates wrongly",
+             '#include "box.hpp"\nint g(int n) {\n    return twice(n);\n}\n',
+             ["--clang-arg=-DFOR_THE_PAGE"],
+             r"^instrument\.py: line 3: \S*case\.cpp does not parse: member reference base "
+             r"type 'int' is not a structure or union\n$"),
+            ("an error in a header that the source includes",
+             '\n#include "box.hpp"\n', ["--clang-arg=-DBROKEN"],
+             r"^instrument\.py: line 2: \S*case\.cpp does not parse: expected expression\n$"),
+            ("an error in a header that the flags include",
+             "", ["--clang-arg=-DBROKEN", "--clang-arg=-include",
+                  f"--clang-arg={self.path('box.hpp')}"],
+             r"^instrument\.py: \S*case\.cpp does not parse: a header that it includes stops "
+             r"at an error\n$"),
+        ]
+        body = "#include <cstdio>\nint f(int n) {\n    return n + 1;\n}\n" \
+               "int main() { std::printf(\"%d\", f(1)); }\n"
+        for name, start, clang_args, refusal in cases:
+            with self.subTest(name):
+                self.write_case(start + body)
+                result = instrument(self.path("case.cpp"), self.path("copy.cpp"),
+                                    ["--function", "f", *clang_args])
+                if refusal is None:
+                    self.assertEqual(0, result.returncode, result.stderr)
+                    self.assertTrue(os.path.exists(self.path("copy.cpp")))
+                    # Without the flags the parse stops at the #error, as before.
+                    os.remove(self.path("copy.cpp"))
+                    plain = instrument(self.path("case.cpp"), self.path("copy.cpp"),
+                                       ["--function", "f"])
+                    self.assertEqual(1, plain.returncode)
+                    self.assertRegex(plain.stderr, r"does not parse: .*case\.cpp:2:2: error: "
+                                                   r"not here\n$")
+                else:
+                    self.assertEqual(1, result.returncode, result.stderr)
+                    self.assertRegex(result.stderr, refusal)
+                    self.assertNotIn("box.hpp", result.stderr)
+                    self.assertFalse(os.path.exists(self.path("copy.cpp")))
+        # emscripten's libc++ is of ABI version 2, whose names are std::__2::basic_string and
+        # std::__2::vector: a string, a vector and their iterators are recorded all the same.
+        with self.subTest("the strings and vectors of libc++'s ABI version 2"):
+            source, args, stdin, expected = COPIED["iterators over a string and a vector"]
+            self.write_case(source)
+            result = instrument(self.path("case.cpp"), self.path("copy.cpp"),
+                                [*args, "--clang-arg=-stdlib=libc++",
+                                 "--clang-arg=-D_LIBCPP_ABI_VERSION=2"])
+            self.assertEqual(0, result.returncode, result.stderr)
+            build(self.path("copy.cpp"), self.path("copy"), "-include", HEADER)
+            steps_file = self.path("steps.json")
+            run(self.path("copy"), stdin, {"STEPS_OUT": steps_file})
+            steps = steps_of(steps_file)
+            for line, variables in {**expected, 10: {**expected[10], "text": "abc"}}.items():
+                recorded = [s for s in steps if s["line"] == line][0]["variables"]
+                for variable, value in variables.items():
+                    self.assertEqual(value, recorded.get(variable), f"line {line}: {variable}")
 
     def test_a_missing_source_is_one_line(self):
         result = instrument(self.path("nothing.cpp"), self.path("copy.cpp"), ["--function", "f"])

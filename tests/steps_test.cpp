@@ -14,7 +14,9 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -254,6 +256,71 @@ TEST(StepsFollowTheCode, APlantedChangeThatKeepsEveryResultChangesTheSteps) {
     EXPECT_NE(tracedMids, plantedMids);
 }
 
+// The lines of a source file, from line 1.
+std::vector<std::string> sourceLines(const char *path) {
+    std::ifstream source(path);
+    std::vector<std::string> lines{""};
+    for (std::string text; std::getline(source, text);) {
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+struct ReturnsCase {
+    const char *name;
+    const char *source;
+    const char *function;
+    std::string (*run)();
+};
+
+// Each return of a stepped function holds, on its step, the value it returned: a mistake that
+// changes only a result shows in the steps.
+TEST(StepsFollowTheCode, EachReturnHoldsTheValueReturned) {
+    const ReturnsCase cases[] = {
+        {"rem-dups", REM_DUPS_SOURCE, "remDups",
+         [] {
+             int values[] = {10, 20, 20, 30};
+             return std::to_string(traced_remDups(values, 4));
+         }},
+        {"last-occur, found", LAST_OCCUR_SOURCE, "lastOccur",
+         [] {
+             const int values[] = {1, 3, 3, 5};
+             return std::to_string(traced_lastOccur(values, 4, 3));
+         }},
+        {"last-occur, not found", LAST_OCCUR_SOURCE, "lastOccur",
+         [] {
+             const int values[] = {1, 3, 3, 5};
+             return std::to_string(traced_lastOccur(values, 4, 4));
+         }},
+        {"max-even-odd", MAX_EVEN_ODD_SOURCE, "maxEvenOdd",
+         [] {
+             const int values[] = {5, 10, 20, 6, 3, 8};
+             return std::to_string(traced_maxEvenOdd(values, 6));
+         }},
+        {"factorial-digits", FACTORIAL_DIGITS_SOURCE, "digitsInFactorial",
+         [] { return std::to_string(traced_digitsInFactorial(25)); }},
+    };
+    for (const ReturnsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> lines = sourceLines(c.source);
+        const std::string result = c.run();
+        int outer = 0;
+        for (const steps::Step &step : takeSteps()) {
+            if (step.returned.empty()) {
+                continue;
+            }
+            const std::string &text = lines.at(static_cast<std::size_t>(step.line));
+            const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
+            EXPECT_EQ("return ", text.substr(start, 7)) << text;
+            if (step.function == c.function) {
+                EXPECT_EQ(result, step.returned);
+                ++outer;
+            }
+        }
+        EXPECT_EQ(1, outer);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -453,6 +520,102 @@ TEST(StepsRecorder, ATestHoldsItsOutcome) {
     }
 }
 
+namespace {
+
+// A function as instrument.py writes one, whose return expression runs a step of its own first.
+int halvedAfterAStep(double value) {
+    steps::step("halved", 1);
+    return steps::Returning().of((steps::step("inner", 2), value / 2));
+}
+
+bool positive(int value) {
+    steps::step("positive", 3);
+    return steps::Returning().of(value);
+}
+
+// A stream buffer that takes nothing: a write to it fails.
+class Refusing : public std::streambuf {
+  protected:
+    int_type overflow(int_type) override {
+        return traits_type::eof();
+    }
+};
+
+} // namespace
+
+// A return statement's step holds the value returned, converted to the function's return type
+// as the caller gets it, and the index of the step after it was returned, also when the
+// expression ran steps of its own; nothing where the step is not kept, or where the ring has
+// dropped it since.
+TEST(StepsRecorder, AReturnHoldsTheValueReturned) {
+    Keeping keeping(4, 4, 2);
+    EXPECT_EQ(3, halvedAfterAStep(7.0));
+    EXPECT_TRUE(positive(-2));
+    EXPECT_FALSE(positive(0));
+    std::vector<steps::Step> kept = takeSteps();
+    ASSERT_EQ(4U, kept.size());
+    const std::tuple<std::string, std::string, long long> expected[] = {
+        {"halved", "3", 2}, {"inner", "", 0}, {"positive", "true", 3}, {"positive", "false", 4}};
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        EXPECT_EQ(std::get<0>(expected[at]), kept[at].function);
+        EXPECT_EQ(std::get<1>(expected[at]), kept[at].returned) << at;
+        EXPECT_EQ(std::get<2>(expected[at]), kept[at].through) << at;
+    }
+    // The return's step is pushed out of a ring of two by the expression's step and the next.
+    keeping.keep(0, 0, 2);
+    EXPECT_EQ(5, halvedAfterAStep(10.0));
+    steps::step("after", 4);
+    kept = takeSteps();
+    ASSERT_EQ(2U, kept.size());
+    EXPECT_EQ("", kept[0].returned);
+    EXPECT_EQ("", kept[1].returned);
+    // Not kept at all: the value is returned all the same.
+    keeping.keep(0, -1, 0);
+    EXPECT_EQ(1, halvedAfterAStep(2.5));
+    EXPECT_TRUE(takeSteps().empty());
+}
+
+// A statement's step holds what it wrote, byte for byte, to the stream the instrumented copy
+// names; the stream writes what it would, and is left with its own buffer and state. A stream
+// that fails writes nothing and keeps its failure, and a step that is not kept holds nothing.
+TEST(StepsRecorder, AWriteHoldsWhatItsStatementWrote) {
+    Keeping keeping(8, 8, 2);
+    std::ostringstream out;
+    std::streambuf *const own = out.rdbuf();
+    steps::step("write", 1);
+    steps::Writing(1).on(out) << 42 << ' ' << std::string("a\0b", 3);
+    steps::step("write", 2);
+    steps::Writing(2).on(out).write("xy", 2).put('z');
+    out.setstate(std::ios_base::failbit);
+    steps::step("write", 3);
+    steps::Writing(1).on(out) << "lost";
+    EXPECT_TRUE(out.fail());
+    out.clear();
+    Refusing refusing;
+    std::ostream refused(&refusing);
+    steps::step("write", 4);
+    steps::Writing(1).on(refused) << "refused";
+    EXPECT_TRUE(refused.bad());
+    EXPECT_EQ(&refusing, refused.rdbuf());
+    EXPECT_EQ(own, out.rdbuf());
+    EXPECT_EQ(std::string("42 a\0bxyz", 9), out.str());
+    const std::vector<steps::Step> kept = takeSteps();
+    ASSERT_EQ(4U, kept.size());
+    EXPECT_EQ(std::string("42 a\0b", 6), kept[0].out);
+    EXPECT_EQ(1, kept[0].through);
+    EXPECT_EQ("", kept[0].err);
+    EXPECT_EQ("xyz", kept[1].err);
+    EXPECT_EQ("", kept[1].out);
+    EXPECT_EQ("", kept[2].out);
+    EXPECT_EQ("", kept[3].out);
+    keeping.keep(0, -1, 0);
+    steps::step("write", 5);
+    steps::Writing(1).on(out) << "!";
+    EXPECT_EQ(std::string("42 a\0bxyz!", 10), out.str());
+    EXPECT_EQ(own, out.rdbuf());
+    EXPECT_TRUE(takeSteps().empty());
+}
+
 // A long run tells how far it has got, every progressEvery steps, and its count is exact.
 TEST(StepsRecorder, ReportsProgressAndCountsEveryStep) {
     const Keeping keeping(2, 2, 2);
@@ -600,6 +763,54 @@ TEST(StepsRecorder, TheRecordsTailFromIsItsFirstStepAfterTheHead) {
         EXPECT_EQ(c.tailFrom, written.tailFrom);
         EXPECT_EQ(c.indices, written.indices);
     }
+    std::remove(path.c_str());
+#endif
+}
+
+// The record gives a step's value returned as JSON, and what it wrote as a string of its bytes,
+// with the index of the step after them where the statement ran steps of its own; a step that
+// returned and wrote nothing has none of them.
+TEST(StepsRecorder, TheRecordHoldsWhatAStepReturnedAndWrote) {
+#if !GTEST_HAS_DEATH_TEST
+    GTEST_SKIP() << "the record is written as a program ends, here in a child process";
+#else
+    const std::string path = ::testing::TempDir() + "steps_test_returns.json";
+    std::remove(path.c_str());
+    EXPECT_EXIT(
+        {
+            steps::recorder.keep(5, -1, 0);
+            steps::step("plain", 1);
+            std::ostringstream out;
+            steps::step("written", 2);
+            steps::Writing(1).on(out) << "a\nb";
+            steps::step("written", 3);
+            steps::Writing(2).on(out) << '!';
+            steps::step("returns", 4);
+            const long long returned = steps::Returning().of((steps::step("inner", 5), 7));
+            setEnvironment("STEPS_OUT", path.c_str());
+            std::exit(returned == 7 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    // Each step's text, from its index to the next one's.
+    std::vector<std::string> steps;
+    const std::string start = "{\"index\":";
+    for (std::size_t at = text.find(start); at != std::string::npos;) {
+        const std::size_t next = text.find(start, at + 1);
+        steps.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    ASSERT_EQ(5U, steps.size()) << text;
+    for (const std::size_t at : {0U, 4U}) {
+        for (const char *field : {"\"returns\"", "\"out\"", "\"err\"", "\"through\""}) {
+            EXPECT_EQ(std::string::npos, steps[at].find(field)) << steps[at];
+        }
+    }
+    EXPECT_NE(std::string::npos, steps[1].find(",\"out\":\"a\\u000ab\"}")) << steps[1];
+    EXPECT_NE(std::string::npos, steps[2].find(",\"err\":\"!\"}")) << steps[2];
+    EXPECT_NE(std::string::npos, steps[3].find(",\"returns\":7,\"through\":5}")) << steps[3];
     std::remove(path.c_str());
 #endif
 }

@@ -1,19 +1,32 @@
 // The compile service of web/serve.mjs (web/server/compile.mjs) against a hostile client: a request
 // from another site or for another host name, a form, a way in to a file of this machine in the
-// source, a template instantiated without end, a source too large, and ten compiles at once,
+// source, a template instantiated without end, a source too large, and three compiles at once,
 // while the server keeps serving the page; and a change that it compiles, which must run as the
-// same change compiled natively runs. Run by the web workflow, which sets SERVER, WEB_DIR,
-// SOURCE_DIR, STEPS_PYTHON and the path to em++.
+// same change compiled natively runs. Then the sandbox of its tools (web/server/sandbox.mjs),
+// tried directly, against a tool that reads, connects, forks and writes where it must not, and
+// the service's answers to sources that stop the compiler in ways that tell of the machine: none
+// may hold a word of it, and none may leave a file behind. Run by the web workflow, which sets
+// SERVER, WEB_DIR, SOURCE_DIR, STEPS_PYTHON and the path to em++.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+  writeFileSync } from 'node:fs';
 import { request } from 'node:http';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const { SERVER, WEB_DIR, SOURCE_DIR } = process.env;
 const scratch = mkdtempSync(join(tmpdir(), 'compile-test-'));
+// The scratch folders of every compile, the servers' and this process's, go to a folder of the
+// test's own, which each compile must leave as empty as it found it.
+// The tools run as nobody where the test runs as root, and must reach it.
+const compilesTmp = join(scratch, 'tmp');
+mkdirSync(compilesTmp);
+chmodSync(scratch, 0o755);
+process.env.TMPDIR = compilesTmp;
 let server;
 let port;
 
@@ -24,8 +37,13 @@ function startServer(args = [], env = process.env) {
     { stdio: ['ignore', 'pipe', 'inherit'], env });
   return new Promise((resolve, reject) => {
     child.stdout.on('data', (data) => {
-      const match = /at http:\/\/(\S+?):(\d+)\/ \(and compiling/.exec(data.toString());
-      if (match) resolve({ child, host: match[1], port: Number(match[2]) });
+      const match = /at http:\/\/(\S+?):(\d+)\/( \(and compiling)?/.exec(data.toString());
+      if (match?.[3]) {
+        resolve({ child, host: match[1], port: Number(match[2]) });
+      } else if (match) {
+        child.kill();
+        reject(new Error(`the server does not compile: ${data}`));
+      }
     });
     child.on('exit', () => reject(new Error('the server ended, or does not compile')));
   });
@@ -150,7 +168,7 @@ test('a way in to a file of this machine leaks nothing', async () => {
   }
 });
 
-test('a template without end, a source too large and ten compiles at once stay in their bounds', async () => {
+test('a template without end, a source too large and three compiles at once stay in their bounds', async () => {
   const endless = 'template <int N> struct Deeper { static const int value = Deeper<N + 1>::value; };\n' +
     'int main() { return Deeper<0>::value; }\n';
   const started = Date.now();
@@ -162,15 +180,12 @@ test('a template without end, a source too large and ten compiles at once stay i
   assert.equal(large.status, 413);
   const over = await compile({ program: 'rem-dups', source: `// ${'x'.repeat(65 * 1024)}\n` });
   assert.deepEqual(over.json.errors.map((e) => e.text), ['the source is over 64 KiB']);
-  // Ten at once: one compiles, the others are told the server is busy; the page is served
-  // throughout.
-  const ten = Array.from({ length: 10 }, () => compile({ program: 'rem-dups', source: remDups() }));
+  // Three at once: they wait their turns and each compiles; the page is served throughout.
+  const three = Array.from({ length: 3 }, () => compile({ program: 'rem-dups', source: remDups() }));
   const page = await fetch(`http://${own()}/`);
   assert.equal(page.status, 200);
-  const answers = await Promise.all(ten);
-  const statuses = answers.map((a) => a.status).sort();
-  assert.deepEqual(statuses, [200, ...Array(9).fill(503)]);
-  assert.ok(answers.filter((a) => a.status === 503).every((a) => a.json.busy === true));
+  const answers = await Promise.all(three);
+  assert.deepEqual(answers.map((a) => [a.status, a.json?.ok]), Array(3).fill([200, true]));
 });
 
 test('a change compiled here runs as the same change compiled natively', async () => {
@@ -260,10 +275,160 @@ test('a compile that takes longer than its time is ended and told so', async () 
       const answer = await compile({ program: 'rem-dups', source: remDups() });
       assert.deepEqual(answer.json, { ok: false, errors: [{ line: 1, column: 1,
         text: 'the compiler took too long' }] });
+      assert.deepEqual(leftovers(), []);
     } finally {
       port = saved;
     }
   } finally {
     hurried.kill();
   }
+});
+
+const moduleOf = (file) => import(pathToFileURL(resolve(SOURCE_DIR, file)).href);
+const { LIMITS, makeScratch, removeScratch, runSandboxed } =
+  await moduleOf('web/server/sandbox.mjs');
+const { canCompile, compileUnavailable, compileVersion } =
+  await moduleOf('web/server/compile.mjs');
+// The user that the tools run as, whose files a tool that wrote outside its folder would leave.
+const toolUser = process.getuid() === 0 ? 65534 : process.getuid();
+const started = Date.now();
+
+// What the compiles left: anything in their own temporary folder, and a temporary folder of
+// emscripten's that a tool made in /tmp since the test started, as em++ did outside a sandbox
+// at each time-out.
+function leftovers() {
+  const mine = readdirSync(compilesTmp).map((name) => join(compilesTmp, name));
+  const shared = readdirSync('/tmp').filter((name) => name.startsWith('emscripten_temp_'))
+    .map((name) => join('/tmp', name)).filter((path) => {
+      try {
+        const made = statSync(path);
+        return made.uid === toolUser && made.ctimeMs >= started - 1000;
+      } catch {
+        return false;
+      }
+    });
+  return [...mine, ...shared];
+}
+
+test('a tool in the sandbox reads no file of the machine, reaches no network and keeps to its limits', async () => {
+  // A file that any user of this machine may read, beside the scratch folder.
+  const secret = join(scratch, 'secret.txt');
+  writeFileSync(secret, 'a line that no tool may read\n');
+  chmodSync(secret, 0o644);
+  const hostname = readFileSync('/etc/hostname', 'utf8').trim();
+  const listener = createServer((socket) => socket.end('connected\n'));
+  await new Promise((done) => listener.listen(0, '127.0.0.1', done));
+  const { port: open } = listener.address();
+  const huge = { ...LIMITS.build, fileSize: 1024 * 1024 };
+  // what, the tool, its limits, and what must hold of its result and its folder.
+  const rows = [
+    ['reads /etc/hostname', ['cat', '/etc/hostname'], LIMITS.build,
+      (ran) => ran.status !== 0 && !ran.out.includes(hostname)],
+    ['reads a file beside its folder', ['cat', secret], LIMITS.build,
+      (ran) => ran.status !== 0 && !ran.out.includes('no tool may read')],
+    ['connects to a port of this machine', ['python3', '-c', 'import socket; print(socket.' +
+      `create_connection(("127.0.0.1", ${open}), timeout=5).recv(100).decode())`],
+    LIMITS.build, (ran) => ran.status !== 0 && !ran.out.includes('connected')],
+    ['writes outside its folder', ['sh', '-c', 'for file in /planted /usr/planted ' +
+      '/project/planted /dev/planted /dev/shm/planted; do ' +
+      'touch $file 2>/dev/null && echo $file; done; echo tried'],
+    LIMITS.build, (ran) => ran.out === 'tried\n'],
+    ['runs as root', ['id', '-u'], LIMITS.build, (ran) => ran.out.trim() === String(toolUser)],
+    ['is told the machine\'s name', ['cat', '/proc/sys/kernel/hostname'], LIMITS.build,
+      (ran) => ran.out.trim() === 'sandbox'],
+    ['is given the server\'s environment', ['env'], LIMITS.build,
+      (ran) => ran.out.trim().split('\n').map((line) => line.split('=')[0]).sort().join(' ') ===
+        'EM_CACHE EM_CONFIG HOME LANG NODE_PATH PATH PWD TMPDIR'],
+    // Each child sleeps longer than the row may take: the sandbox must end them with the tool.
+    ['forks without end, in the instrumenter\'s place', ['sh', '-c',
+      'n=0; while [ $n -lt 1000 ]; do sleep 30 & n=$((n + 1)); echo $n; done'],
+    LIMITS.instrument, (ran) => Number(ran.out.trim().split('\n').pop()) <
+      LIMITS.instrument.processes],
+    ['allocates 3 GiB', ['python3', '-c', 'b = bytearray(3 * 1024 ** 3); print("allocated")'],
+      LIMITS.build, (ran) => ran.status !== 0 && /MemoryError/.test(ran.err)],
+    ['writes a file of 64 MiB', ['sh', '-c', 'head -c 67108864 /dev/zero > big'], huge,
+      (ran, folder) => ran.status !== 0 && statSync(join(folder, 'big')).size <= huge.fileSize],
+  ];
+  try {
+    for (const [what, [command, ...args], limits, holds] of rows) {
+      const folder = await makeScratch();
+      try {
+        const begun = Date.now();
+        const ran = await runSandboxed(command, args, { scratch: folder, limits, time: 25000 });
+        assert.ok(ran.status !== null && Date.now() - begun < 20000, `${what}: not ended in time`);
+        assert.ok(holds(ran, folder), `${what}: ${JSON.stringify(ran).slice(0, 500)}`);
+      } finally {
+        await removeScratch(folder);
+      }
+    }
+  } finally {
+    listener.close();
+  }
+  assert.deepEqual(leftovers(), []);
+});
+
+// The lines of a macro that names the one below it eight times, twelve deep: 8^11 copies of a
+// literal, which clang holds all at once.
+const macroBomb = () => ['#define L0 "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"',
+  ...Array.from({ length: 11 }, (_, at) => `#define L${at + 1} ${`L${at} `.repeat(8).trim()}`),
+  'const char *bomb = L11;', ''].join('\n');
+
+test('a compile that stops the compiler answers in the service\'s words, and leaves nothing', async () => {
+  assert.ok(canCompile(), compileUnavailable());
+  const unchecked = { check: () => null };
+  const secret = join(scratch, 'secret.txt');
+  writeFileSync(secret, 'a line that no tool may read\n');
+  // what, the source, whether the source check is skipped, and the answer's errors, or true
+  // where the version compiles.
+  const rows = [
+    ['a macro that clang expands to gigabytes, until it crashes', macroBomb() + remDups(), false,
+      [{ line: 1, column: 1, text: 'the compiler needed more memory than the server gives it' }]],
+    ['.incbin of a file beside the scratch folder, past the source check',
+      `asm(".section .data.secret,\\"\\",@\\nsecret:\\n.incbin \\"${secret}\\"");\n${remDups()}`,
+      true, false],
+    ['#include of a file of the machine, past the source check',
+      `#include "/etc/hostname"\n${remDups()}`, true, false],
+    ['a function declared and never defined',
+      `int missingFunction(int);\nint value = missingFunction(2);\n${remDups()}`, false,
+      [{ line: 1, column: 1, text: 'the program could not be linked: it calls missingFunction, ' +
+        'which it does not define' }]],
+    ['a GNU line marker that names another file, past the source check',
+      `# 1 "x.cpp"\nint broken = ;\n${remDups()}`, true,
+      [{ line: 1, column: 1, text: 'the compiler stopped without naming a line of this file' }]],
+    ['a template of the standard library that it instantiates wrongly',
+      `#include <vector>\nvoid f() { std::vector<const int> v; v.push_back(1); }\n${remDups()}`,
+      false, (errors) => errors.length > 0 && errors.every((error) => error.line === 2 &&
+        /^the standard library refuses this use: /.test(error.text))],
+    ['code for other compilers than em++, which the step view\'s parser must skip as em++ does',
+      `#ifndef __EMSCRIPTEN__\n#error for the page alone\n#endif\n${remDups()}`, false, true],
+  ];
+  for (const [what, source, skipCheck, expected] of rows) {
+    const begun = Date.now();
+    const answer = await compileVersion({ program: 'rem-dups', source },
+      skipCheck ? unchecked : {});
+    assert.ok(Date.now() - begun < 60000, `${what}: ${Date.now() - begun} ms`);
+    if (expected === true) {
+      assert.equal(answer.ok, true, `${what}: ${JSON.stringify(answer.errors)}`);
+    } else {
+      assert.equal(answer.ok, false, what);
+      if (typeof expected === 'function') assert.ok(expected(answer.errors), what);
+      else if (expected) assert.deepEqual(answer.errors, expected, what);
+      const said = JSON.stringify(answer.errors);
+      for (const word of ['/usr/', '/tmp/', compilesTmp, scratch, 'emscripten', 'node',
+        'no tool may read', ...secrets]) {
+        assert.ok(!said.includes(word), `${what}: ${word} in ${said}`);
+      }
+      assert.ok(!said.includes('/'), `${what}: a path in ${said}`);
+    }
+    assert.deepEqual(leftovers(), [], what);
+  }
+  // A time-out in the midst of a build.
+  process.env.COMPILE_TIME_LIMIT = '2500';
+  try {
+    const late = await compileVersion({ program: 'rem-dups', source: remDups() });
+    assert.deepEqual(late.errors, [{ line: 1, column: 1, text: 'the compiler took too long' }]);
+  } finally {
+    delete process.env.COMPILE_TIME_LIMIT;
+  }
+  assert.deepEqual(leftovers(), []);
 });

@@ -59,7 +59,9 @@ export function firstDifference(program, original, version) {
     const { input } = inputs[at];
     const a = runInput(program, original.exe, input, original.env);
     const b = runInput(program, version.exe, input, version.env, 2000);
-    if (a.status !== b.status || a.out !== b.out || a.err !== b.err) return { at, input, mine: b, original: a };
+    if (a.status !== b.status || a.out !== b.out || a.err !== b.err) {
+      return { at, input, mine: b, original: a };
+    }
   }
   return null;
 }

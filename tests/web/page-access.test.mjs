@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  servePage, WEB_DIR, address, browser, native, open, until, text, type, enter, stepThrough,
-  seriousViolations,
+  servePage, WEB_DIR, address, browser, scratch, native, open, until, text, type, enter,
+  stepThrough, seriousViolations,
 } from './page-helper.mjs';
 
 servePage('access');
@@ -115,33 +115,98 @@ test('the source opens at the operation, and what the program writes is in the l
   await page.close();
 });
 
-// On a laptop's screen and on a phone's, once the step view is in sight, the line about to run,
-// the state and the controls are on the screen together, step after step, with no scrolling;
-// on the wider screens the source beside it shows the line marked too.
+// The parts of the page, of PARTS (selectors), that are not wholly in sight: off the screen, cut
+// by a box around them that scrolls, such as a panel, or, where the part scrolls itself, as a
+// picture does, with some of it scrolled out of sight. The source pane's mark of the line counts
+// as in sight there while its middle is: the pane scrolls to it once the line's text leaves it,
+// with the mark's last pixels, below the text, at most the pane's padding out of sight.
+function offScreen(page, parts) {
+  return page.evaluate((all) => all.filter((part) => {
+    const element = document.querySelector(part);
+    if (!element) return true;
+    const box = element.getBoundingClientRect();
+    const scrolls = (e) => getComputedStyle(e).overflowX !== 'visible' ||
+      getComputedStyle(e).overflowY !== 'visible';
+    // A pixel's rounding either way is still in sight.
+    const outside = (room) => box.top < room.top - 1 || box.bottom > room.bottom + 1 ||
+      box.left < room.left - 1 || box.right > room.right + 1;
+    if (box.height === 0 || outside({ top: 0, left: 0, bottom: innerHeight, right: innerWidth })) {
+      return true;
+    }
+    if (scrolls(element) && element.scrollWidth > element.clientWidth + 1) return true;
+    for (let around = element.parentElement; around; around = around.parentElement) {
+      if (!scrolls(around)) continue;
+      const room = around.getBoundingClientRect();
+      const middle = (box.top + box.bottom) / 2;
+      if (part === '#current-line' ? middle < room.top || middle > room.bottom : outside(room)) {
+        return true;
+      }
+    }
+    return false;
+  }), parts);
+}
+
+// On a laptop's screen and on a phone's, once Step through or Step both has brought the steps
+// into sight, the line about to run, the state and the controls are on the screen together, step
+// after step, with no scrolling; on the wider screens the source beside them shows the line
+// marked too. Step both shows both runs' states at once: side by side on a laptop, one above the
+// other on a phone, each with its explanation.
+const screens = [[1280, 720, false], [1366, 768, false], [390, 844, true]];
+const controls = ['#step-first', '#step-next', '#step-slider'];
+const steppedParts = ['#step-excerpt .current', '#step-explain', '#step-picture',
+  '#step-variables'];
+const besideParts = ['#original-explain', '#original-picture', '#original-variables'];
 test('the marked line, the state and the controls are on one screen, step after step', async () => {
-  for (const [width, height, phone] of [[1280, 720, false], [1366, 768, false], [390, 844, true]]) {
-    const page = await browser.newPage({ viewport: { width, height }, isMobile: phone, hasTouch: phone });
+  for (const [width, height, phone] of screens) {
+    const page = await browser.newPage({ viewport: { width, height }, isMobile: phone,
+      hasTouch: phone });
     await page.goto(`${address}?run=layout#rem-dups`);
     await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
     await stepThrough(page);
-    await page.evaluate(() => document.getElementById('step-first').scrollIntoView({ block: 'start' }));
+    const parts = [...steppedParts, ...controls, ...(phone ? [] : ['#current-line'])];
     const scrolled = await page.evaluate(() => window.scrollY);
     for (let step = 0; step < 8; step += 1) {
-      const outside = await page.evaluate((wide) => {
-        const parts = ['#step-excerpt .current', '#step-explain', '#step-picture', '#step-variables',
-          '#step-first', '#step-next', '#step-slider', ...(wide ? ['#current-line'] : [])];
-        return parts.filter((part) => {
-          const box = document.querySelector(part).getBoundingClientRect();
-          // A pixel's rounding either way is still on the screen.
-          return box.height === 0 || box.top < -1 || box.bottom > window.innerHeight + 1 ||
-            box.left < -1 || box.right > window.innerWidth + 1;
-        });
-      }, !phone);
-      assert.deepEqual(outside, [], `${width} × ${height}, step ${step + 1}`);
+      assert.deepEqual(await offScreen(page, parts), [], `${width} × ${height}, step ${step + 1}`);
       await page.click('#step-next');
     }
     assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'the page did not scroll');
+    await page.screenshot({ path: join(scratch, `steps-${width}x${height}.png`) });
+    await page.close();
+  }
+});
+
+test('Step both shows both runs on one screen, step after step', async () => {
+  for (const [width, height, phone] of screens) {
+    const page = await browser.newPage({ viewport: { width, height }, isMobile: phone,
+      hasTouch: phone });
+    await page.goto(`${address}?run=both#rem-dups`);
+    await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
+    // A common mistake, from its button: it runs built in, without compiling.
+    await page.click('#mistakes button[data-mistake="compared-with-first"]');
+    await page.locator('#compare-step').click();
+    await page.waitForFunction(() => window.originalSteps().length > 0, null, { timeout: 60000 });
+    const where = `${width} × ${height}`;
+    if (!phone) {
+      const [mine, written] = await Promise.all(['#step-mine', '#step-beside'].map((panel) =>
+        page.locator(panel).evaluate((e) => e.getBoundingClientRect().toJSON())));
+      assert.ok(written.left >= mine.right && written.top < mine.bottom, `${where}: side by side`);
+    }
+    const parts = [...steppedParts, ...besideParts, ...controls,
+      ...(phone ? [] : ['#original-excerpt .current', '#current-line'])];
+    // The step it opens at, where the runs part, then the steps from the first on, while both
+    // runs go on.
+    assert.deepEqual(await offScreen(page, parts), [], `${where}, where the runs part`);
+    const both = await page.evaluate(() => Math.min(window.steps().length,
+      window.originalSteps().length));
+    const scrolled = await page.evaluate(() => window.scrollY);
+    await page.click('#step-first');
+    for (let step = 0; step < Math.min(both, 12); step += 1) {
+      assert.deepEqual(await offScreen(page, parts), [], `${where}, step ${step + 1}`);
+      await page.click('#step-next');
+    }
+    assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'the page did not scroll');
+    await page.screenshot({ path: join(scratch, `step-both-${width}x${height}.png`) });
     await page.close();
   }
 });

@@ -247,15 +247,20 @@ test('every explanation is true: of arrays of over 1,000 cells, of bytes, and of
     assert.deepEqual(errors, []);
     await page.close();
   }
-  // Unsorted input: said so before the first step, and no sorted-input conclusion after it.
-  for (const [program, input, line, wrong, right] of [
-    ['rem-dups', '3 1 2 1\n', remDupsReturn, /one of each value/, /hold the values kept/],
-    ['last-occur', '7 4 4 5 6 7 4 4\n4\n', lastOccurReturn, /the last position/, /returns 1, a position that holds 4/],
+  // Unsorted input: said so before the first step, naming the first position whose value is
+  // more than the next one's, and no sorted-input conclusion after it.
+  for (const [program, input, line, wrong, right, unsorted] of [
+    ['rem-dups', '3 1 2 1\n', remDupsReturn, /one of each value/, /hold the values kept/,
+      'position 1 holds 2, more than the 1 after it. remDups'],
+    ['last-occur', '7 4 4 5 6 7 4 4\n4\n', lastOccurReturn, /the last position/,
+      /returns 1, a position that holds 4/,
+      'position 4 holds 7, more than the 4 after it. lastOccur'],
   ]) {
     const { page } = await open(program);
     const steps = await stepThrough(page, input);
-    assert.match(await page.locator('#step-note').textContent(),
-      /The input is not sorted: position \d+ holds \d+, more than the \d+ after it\./);
+    assert.equal(await page.locator('#step-note').textContent(), `All ${steps.length} steps of ` +
+      `the run. The input is not sorted: ${unsorted} promises its result for sorted input only; ` +
+      'the steps show what its code does with this one.');
     const said = await explainedAt(page, stepOnLine(steps, line));
     assert.doesNotMatch(said, wrong, said);
     assert.match(said, right, said);

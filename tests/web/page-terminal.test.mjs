@@ -146,6 +146,33 @@ test('lines typed while the program computes are taken in turn', async () => {
   await page.close();
 });
 
+// A read of standard input takes part of what the page has handed over, and the next read the
+// rest: here one line of cases, one piece of input, and lines pasted at once, which are handed
+// over together once the program has taken the first; each some 20 KB, more than a read takes,
+// and an odd count of bytes, a multiple of no read's size. A case is still to come after them,
+// typed once they are answered, so that the program reads on past their end and waits there.
+const pastedCases = Array.from({ length: 4999 }, (_, i) => String(100 + (i % 900)));
+for (const [what, pasted] of [
+  ['on one line', `5000 ${pastedCases.join(' ')}\n`],
+  ['a line each', `5000\n${pastedCases.join('\n')}\n`],
+]) {
+  test(`factorial-digits reads 4,999 cases pasted ${what}, then one typed`, async () => {
+    const { page, errors } = await open('factorial-digits');
+    await type(page, [{ paste: pasted }]);
+    const lines = (s) => s.out.filter((byte) => byte === 10).length;
+    const answered = await until(page, 'the pasted cases are answered',
+      (s) => s.ended || (s.waiting && lines(s) === 4999));
+    if (!answered.ended) await type(page, ['7', enter]);
+    const ended = await until(page, 'the program ends', (s) => s.ended);
+    const expected = native('factorial-digits', `${pasted}7\n`);
+    assert.equal(text(ended.err), text(expected.err), 'standard error');
+    assert.equal(text(ended.out), text(expected.out), 'standard output');
+    assert.equal(ended.status, expected.status, 'exit status');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
 test('Ctrl-C stops a long case, and its worker with it', async () => {
   const { page } = await open('factorial-digits');
   await type(page, ['1 2147483647', enter]);

@@ -1,7 +1,7 @@
 // Compare with the original: the version on show, a learner's or one of the program's common
-// mistakes, runs the program's set of small inputs (compare.hpp) in one worker while the program
-// as written runs them in another, both as WebAssembly; the first input where the two part, in
-// the order of size, is told with what each wrote, and Step both steps through it with the two
+// mistakes, runs the program's set of small inputs and then its random ones (compare.hpp) in one
+// worker while the program as written runs them in another, both as WebAssembly; the first input
+// where the two part is told with what each wrote, and Step both steps through it with the two
 // runs side by side. A version that gives no answer to an input for COMPARE_PATIENCE ms, and
 // three times as long as the program as written took, is stopped and told as such.
 // The common mistakes (mistakes.json) are built into each program's step build, so that they run
@@ -12,23 +12,73 @@ const COMPARE_PATIENCE = 2000;
 // The memory a step build may take (web/CMakeLists.txt, compile.mjs).
 const STEP_MEMORY = '512 MB';
 
-// What each program's set of small inputs holds, as the result tells it.
+// What each program's set holds, as the result tells it: its small inputs, in the order of size,
+// and its random ones, which grow in size too and are the same at every check.
 const COMPARED_INPUTS = {
-  'rem-dups': 'every sorted array of up to 8 values from 1 to 3, and counts that are missing, ' +
-    'below zero or not backed by values',
-  'last-occur': 'every sorted array of up to 8 values from 1 to 3 with every key from 0 to 4, ' +
-    'and counts that are missing, below zero or not backed by values',
-  'left-rotate': 'arrays of 0 to 8 values',
-  'max-even-odd': 'every pattern of parities of up to 10 values, with positive and with ' +
-    'negative values',
-  'factorial-digits': 'every n from 2 to 3000, the first n where the fast sum declines, ' +
-    '9242360, and counts and n that are missing or below zero',
-  'vector-grid': 'every grid of up to 8 rows and columns in all',
-  'name-echo': 'lines at their edges: none, empty, without a newline, of NULs, not ASCII, and ' +
-    'as long as the piece that is read at a time and around it',
-  'string-walk': 'texts at their edges: empty, one character, blanks and control characters, ' +
-    'and text that is not ASCII',
+  'rem-dups': {
+    small: 'every sorted array of up to 8 values from -2147483648, -1, 0, 1 and 2147483647, and ' +
+      'counts and values that the program refuses: missing, below zero, not a number, outside ' +
+      'the int range or not backed by the input',
+    random: 'sorted arrays of 1 to 1,000 values from the whole int range, half of them full of ' +
+      'runs of equal values',
+    size: 'of up to 1,000 values',
+  },
+  'last-occur': {
+    small: 'every sorted array of up to 6 values from -2147483648, -2, 0, 2 and 2147483647, each ' +
+      'with the keys -2147483648, -3 to 3 and 2147483647, below, between, equal to and above ' +
+      'its values, and counts, values and keys that the program refuses',
+    random: 'sorted arrays of 1 to 1,000 values from the whole int range, half of them full of ' +
+      'runs of equal values, with keys among, beside, below and above their values and at the ' +
+      'ends of the range',
+    size: 'of up to 1,000 values',
+  },
+  'left-rotate': {
+    small: 'arrays of 0 to 8 distinct values, and every array of up to 4 values from ' +
+      '-2147483648, -1, 0, 1 and 2147483647',
+    random: 'arrays of 1 to 1,000 values from the whole int range',
+    size: 'of up to 1,000 values',
+  },
+  'max-even-odd': {
+    small: 'every pattern of parities of up to 8 values, its values all positive, all negative ' +
+      'or of alternating signs, and every array of up to 4 values from -2147483648, -3, -2, 0, ' +
+      '1, 2 and 2147483647',
+    random: 'arrays of 1 to 1,000 values from the whole int range whose parities alternate ' +
+      'always, mostly or at random',
+    size: 'of up to 1,000 values',
+  },
+  'factorial-digits': {
+    small: 'every n from 2 to 3000, 9242360 (the first n where the fast sum declines), and ' +
+      'counts and n that are missing or below zero',
+    random: 'inputs of 1 to 8 cases: n below zero from the whole int range, 0, 1, and n of 1 to ' +
+      '4 digits',
+    size: 'of up to 8 cases',
+  },
+  'vector-grid': {
+    small: 'every grid of 0 to 20 rows and 0 to 20 columns, all that the step view takes',
+  },
+  'name-echo': {
+    small: 'lines at their edges: none, empty, without a newline, of NULs, not ASCII, and as ' +
+      'long as one and two of the pieces that are read at a time, and around them',
+    random: 'lines of 1 to 1,000 bytes of every kind, NULs and bytes that are no UTF-8 among ' +
+      'them, most with a newline and some with more lines after it',
+    size: 'of up to 1,000 bytes',
+  },
+  'string-walk': {
+    small: 'texts at their edges: empty, one character, blanks and control characters, and ' +
+      'text that is not ASCII',
+    random: 'texts of 1 to 1,000 characters of every kind but NUL: ASCII, control characters ' +
+      'and characters of two, three and four bytes in UTF-8',
+    size: 'of up to 1,000 characters',
+  },
 };
+
+// How the result names a program's input.
+const INPUT_NAMES = { 'left-rotate': 'The array', 'max-even-odd': 'The array',
+  'vector-grid': 'The rows and columns', 'string-walk': 'The text' };
+// The lines of an input the result shows, and the characters of each; and of an output.
+const SHOWN_LINES = 6;
+const SHOWN_LINE = 160;
+const SHOWN_OUTPUT = 80;
 
 let mistakeList = null;
 
@@ -55,8 +105,12 @@ function comparisonRun(program, script, env, record) {
       if (event.data.type === 'record') record(JSON.parse(event.data.line));
       else if (event.data.type === 'exit') done({ status: event.data.status, err: event.data.err });
     };
-    worker.onerror = (event) => done({ status: null,
-      err: event.message || 'its build did not load' });
+    // A version that aborts, or traps, ends its worker with an error after its exit, which the
+    // comparison tells; the error is not left to the page as one of its own.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      done({ status: null, err: event.message || 'its build did not load' });
+    };
   });
   worker.postMessage({ program: program + '-steps', input: new Uint8Array(0),
     keep: { head: 0, tailFrom: -1, tail: 0 }, given: {}, stop,
@@ -76,15 +130,38 @@ function shownOf(record) {
   return record.out + record.err;
 }
 
+// How long the version may take on an input, in ms, where the program as written took TOOK.
+function patienceFor(took) {
+  return Math.max(COMPARE_PATIENCE, 3 * took);
+}
+
+// Whether the version, MINE, is given up on at NOW at the input it is at: where the program as
+// written, ORIGINAL, has answered that input, and mine has been at it for longer than its
+// patience, counted from its own last answer, so that a version slow on every input but within
+// its patience on each runs on. Each side is { at, started, done }: the times of its answers
+// and of its start. The first answer of each also waits for its build to load, which the program
+// as written's time takes in.
+function givesUp(mine, original, now) {
+  const at = mine.at.length;
+  if (mine.done || at >= original.at.length) return false;
+  const since = (side) => (at > 0 ? side.at[at - 1] : side.started);
+  const took = original.at[at] - since(original);
+  return now - since(mine) > patienceFor(took) + (at === 0 ? took : 0);
+}
+
 let comparing = null; // { token, finish } of the comparison that goes on
 let compareToken = 0;
 
-// Runs the version on show of PROGRAM against the program as written: { tried, differs }, with
-// differs null, or { input, mine, original, why } where why is 'output', 'status', 'memory'
-// (mine ran out of memory), 'time' (mine gave no answer in time, and mine is null) or 'ended'
-// (mine ended the whole run, and mine is what it wrote to standard error); mine and original are
-// strings whose characters are the bytes.
-function compareWithOriginal(program) {
+// Runs the version on show of PROGRAM against the program as written, the version with ENV as
+// more of its environment: { tried, small, random, differs }, the inputs tried, the small and
+// the random ones among them, and differs null, or { input, mine, original, why, status, random,
+// streams, patience } where why is 'output' (standard output differs, and standard error may),
+// 'error' (standard error alone), 'status', 'memory' (mine ran out of memory), 'time' (mine gave
+// no answer within PATIENCE ms, and mine is null) or 'ended' (mine ended the whole run, and mine
+// is what it wrote to standard error); mine and original are what a console shows, streams their
+// { out, err } (mine's null where it gave no answer), and random whether the input is a random
+// one. Each string's characters are its bytes.
+function compareWithOriginal(program, env = {}) {
   stopComparing();
   const token = ++compareToken;
   const started = performance.now();
@@ -94,6 +171,10 @@ function compareWithOriginal(program) {
   return new Promise((settle) => {
     let checked = 0;
     let timer = null;
+    const counts = (upTo) => {
+      const random = original.records.slice(0, upTo).filter((record) => record.random).length;
+      return { tried: upTo, small: upTo - random, random };
+    };
     const finish = (result) => {
       if (comparing?.token !== token) return;
       comparing = null;
@@ -104,21 +185,30 @@ function compareWithOriginal(program) {
       }
       settle({ ...result, seconds: (performance.now() - started) / 1000 });
     };
-    const differs = (at, why, mineText) => finish({ tried: at + 1, differs: {
-      input: original.records[at].input, mine: mineText, original: shownOf(original.records[at]),
-      why, status: { mine: mine.records[at]?.status ?? null,
-        original: original.records[at].status } } });
+    const differs = (at, why, mineText, more = {}) => {
+      const theirs = original.records[at];
+      const ours = mine.records[at] ?? null;
+      finish({ ...counts(at + 1), differs: { input: theirs.input, mine: mineText,
+        original: shownOf(theirs), why, random: theirs.random === true,
+        status: { mine: ours?.status ?? mine.done?.status ?? null, original: theirs.status },
+        streams: { mine: ours && { out: ours.out, err: ours.err },
+          original: { out: theirs.out, err: theirs.err } }, ...more } });
+    };
     const check = () => {
       const both = Math.min(mine.records.length, original.records.length);
       for (; checked < both; checked += 1) {
         const a = mine.records[checked];
         const b = original.records[checked];
         if (a.input !== b.input) {
-          finish({ tried: checked, differs: null, error: 'the two builds run other inputs' });
+          finish({ ...counts(checked), differs: null, error: 'the two builds run other inputs' });
           return;
         }
-        if (a.out !== b.out || a.err !== b.err) {
+        if (a.out !== b.out) {
           differs(checked, ranOut(a.err) && !ranOut(b.err) ? 'memory' : 'output', shownOf(a));
+          return;
+        }
+        if (a.err !== b.err) {
+          differs(checked, ranOut(a.err) && !ranOut(b.err) ? 'memory' : 'error', shownOf(a));
           return;
         }
         if (a.status !== b.status) {
@@ -127,33 +217,28 @@ function compareWithOriginal(program) {
         }
       }
       if (original.done && original.done.status !== 0) {
-        finish({ tried: checked, differs: null, error: 'the program as written could not run ' +
-          'the inputs: ' + (original.done.err || 'exit status ' + original.done.status) });
+        finish({ ...counts(checked), differs: null, error: 'the program as written could not ' +
+          'run the inputs: ' + (original.done.err || 'exit status ' + original.done.status) });
+      } else if (mine.done && checked === mine.records.length &&
+        original.records.length > checked) {
+        // Mine has ended, on an input the program as written has answered: it is told there,
+        // whatever the program as written still has to run.
+        differs(checked, ranOut(mine.done.err) ? 'memory' : 'ended', mine.done.err);
       } else if (mine.done && original.done) {
-        if (mine.records.length >= original.records.length) {
-          finish({ tried: original.records.length, differs: null });
-        } else {
-          differs(mine.records.length, ranOut(mine.done.err) ? 'memory' : 'ended', mine.done.err);
-        }
+        finish({ ...counts(original.records.length), differs: null });
       }
     };
-    // Mine is given up on where the program as written has answered the input it is at, and
-    // mine has been at it for long enough.
     const patience = () => {
+      if (!givesUp(mine, original, performance.now())) return;
       const at = mine.records.length;
-      if (mine.done || at >= original.records.length) return;
-      const since = (list, i, from) => (i > 0 ? list[i - 1] : from);
-      const took = original.at[at] - since(original.at, at, original.started);
-      const waited = performance.now() - since(mine.at, at, mine.started);
-      if (waited > Math.max(COMPARE_PATIENCE, 3 * took) + (at === 0 ? took : 0)) {
-        differs(at, 'time', null);
-      }
+      const took = original.at[at] - (at > 0 ? original.at[at - 1] : original.started);
+      differs(at, 'time', null, { patience: patienceFor(took) });
     };
     comparing = { token, finish };
     for (const side of sides) {
       const version = side === mine;
       side.run = comparisonRun(program, version ? versionScript(program, 'stepsUrl') : undefined,
-        version ? versionEnv(program) : {}, (record) => {
+        version ? { ...versionEnv(program), ...env } : {}, (record) => {
           side.records.push(record);
           side.at.push(performance.now());
           check();
@@ -168,7 +253,7 @@ function compareWithOriginal(program) {
 }
 
 function stopComparing() {
-  if (comparing) comparing.finish({ tried: 0, differs: null, stopped: true });
+  if (comparing) comparing.finish({ tried: 0, small: 0, random: 0, differs: null, stopped: true });
 }
 
 // Bytes as the page shows them: in quotes, with what is not a whole printable character escaped.
@@ -176,61 +261,172 @@ function shownBytes(bytes) {
   return `"${drawShownText(bytes)}"`;
 }
 
+// An output in quotes, cut after its start, with an ellipsis, where it is long.
+function shownOutput(text) {
+  return text.length <= SHOWN_OUTPUT ? shownBytes(text) :
+    shownBytes(text.slice(0, SHOWN_OUTPUT)) + '…';
+}
+
+// The outputs A and B, each in quotes, cut to the stretch around the first place where they
+// differ when either is long, with an ellipsis where text is left out.
+function shownPair(a, b) {
+  if (a.length <= SHOWN_OUTPUT && b.length <= SHOWN_OUTPUT) return [shownBytes(a), shownBytes(b)];
+  let at = 0;
+  while (at < a.length && at < b.length && a[at] === b[at]) at += 1;
+  const from = Math.max(0, at - SHOWN_OUTPUT / 4);
+  const cut = (text) => (from > 0 ? '…' : '') +
+    shownBytes(text.slice(from, from + SHOWN_OUTPUT)) +
+    (from + SHOWN_OUTPUT < text.length ? '…' : '');
+  return [cut(a), cut(b)];
+}
+
+// A line of an input as it is typed: each whole character as itself, and a byte that is part
+// of none, a control character or a backslash as in C, so that nothing on show is invisible.
+function typedLine(bytes) {
+  return drawShownText(bytes, { '\\': '\\\\', '\t': '\\t', '\r': '\\r' });
+}
+
+// INPUT of PROGRAM as the learner would type it, for the result: { lines, note }, the lines to
+// show, cut where they are too many or too long, and what to say of the input beyond them. An
+// input that is read ends with a newline, as a line typed does, and any other input without.
+function typedInput(program, input) {
+  const reads = READS_INPUT.has(program);
+  const ended = input.endsWith('\n');
+  const all = (ended ? input.slice(0, -1) : input).split('\n');
+  // An input with nothing to show on its lines is told in words.
+  if (input === '') {
+    return { lines: [], note: reads ? 'none at all: the input ends at once.' : 'empty.' };
+  }
+  if (/^\n+$/.test(input)) {
+    const count = input.length.toLocaleString('en');
+    return { lines: [], note: reads ? (input.length === 1 ? 'an empty line.' :
+      `${count} empty lines.`) : `${input.length === 1 ? 'a newline' : count + ' newlines'} ` +
+      'alone.' };
+  }
+  const lines = all.slice(0, SHOWN_LINES).map((line) => (line.length > SHOWN_LINE ?
+    typedLine(line.slice(0, SHOWN_LINE)) + '…' : typedLine(line)));
+  const notes = [];
+  if (all.length > SHOWN_LINES) {
+    notes.push(`Cut after ${SHOWN_LINES} of its ${all.length.toLocaleString('en')} lines`);
+  } else if (all.some((line) => line.length > SHOWN_LINE)) {
+    notes.push(`Cut after the first ${SHOWN_LINE} characters of a line`);
+  }
+  if (notes.length > 0) notes[0] += ': Step both puts the whole of it in the step view\'s box.';
+  if (reads && !ended) notes.push('It ends without a newline.');
+  if (!reads && ended) notes.push('It ends with a newline.');
+  return { lines, note: notes.join(' ') };
+}
+
+// N as an ordinal: 1st, 2nd, 3rd, 4th, 11th, 12th, 13th, 21st, 1,001st.
+function ordinal(n) {
+  const tens = n % 100;
+  const suffix = tens >= 11 && tens <= 13 ? 'th' : ['th', 'st', 'nd', 'rd'][n % 10] ?? 'th';
+  return n.toLocaleString('en') + suffix;
+}
+
 let lastDifference = null; // { program, differs } of the last comparison on show
 
-function setCompareResult(text) {
-  document.getElementById('compare-result').textContent = text;
+// Shows PARTS in the result: strings as text, and { lines } as an input, a line a line.
+function setCompareResult(...parts) {
+  const result = document.getElementById('compare-result');
+  result.textContent = '';
+  for (const part of parts) {
+    if (typeof part === 'string') {
+      result.append(part);
+    } else if (part.lines.length > 0) {
+      const shown = document.createElement('code');
+      shown.className = 'typed-input';
+      shown.textContent = part.lines.join('\n');
+      result.append(shown);
+    }
+  }
 }
 
-// The words of RESULT, for PROGRAM.
+// The words of RESULT, for PROGRAM: strings, and the input where the two part as { lines }.
 function resultWords(program, result) {
-  if (result.stopped) return 'The comparison was stopped.';
-  if (result.error) return 'The comparison could not be made: ' + result.error + '.';
+  if (result.stopped) return ['The comparison was stopped.'];
+  if (result.error) return ['The comparison could not be made: ' + result.error + '.'];
+  const { small, random, size } = COMPARED_INPUTS[program];
   const seconds = `(${result.seconds.toFixed(1)} s)`;
   if (result.differs === null) {
-    return `All ${result.tried.toLocaleString('en')} inputs give the same result as the ` +
-      `program as written ${seconds}: ${COMPARED_INPUTS[program]}. A check on small inputs is ` +
-      'not a proof: a version can agree on every one of them and still go wrong on another.';
+    const tried = result.random > 0 ?
+      `All ${result.small.toLocaleString('en')} small inputs and ` +
+      `${result.random.toLocaleString('en')} random ones ${size}` :
+      `All ${result.small.toLocaleString('en')} inputs`;
+    return [`${tried} give the same result as the program as written ${seconds}. ` +
+      (result.random > 0 ? `The small ones: ${small}. The random ones, the same at every ` +
+      `check: ${random}.` : `They are ${small}.`) + ' A check on inputs is not a proof: a ' +
+      'version can agree on every one of them and still go wrong on another.'];
   }
-  const { input, mine, original, why, status } = result.differs;
-  const where = `Your version and the program as written part at input ` +
-    `${result.tried.toLocaleString('en')}, the first where they differ in the order of size ` +
-    `${seconds}: ${shownBytes(input)}.`;
+  const { input, mine, original, why, status, streams } = result.differs;
+  const where = 'Your version and the program as written ' + (result.differs.random ?
+    `agree on all ${result.small.toLocaleString('en')} small inputs and part at the ` +
+    `${ordinal(result.tried)} input tried, the ${ordinal(result.random)} of the random ones, ` +
+    'which grow in size' : `part at the ${ordinal(result.tried)} input tried, the first where ` +
+    'they differ in the order of size') + ` ${seconds}. ${INPUT_NAMES[program] ?? 'The input'}:`;
+  const typed = typedInput(program, input);
+  const head = typed.lines.length > 0 ?
+    [where + ' ', typed, (typed.note ? `(${typed.note})` : '') + ' '] : [`${where} ${typed.note} `];
+  const statuses = `your version ends with exit status ${status.mine} and the program as ` +
+    `written with ${status.original}`;
   if (why === 'time') {
-    return `${where} Your version gave no result within ${COMPARE_PATIENCE / 1000} s and was ` +
-      `stopped: it may never end on this input. The program as written writes ` +
-      `${shownBytes(original)}.`;
+    return [...head, `Your version gave no result within ` +
+      `${Number((result.differs.patience / 1000).toFixed(1))} s ` +
+      'and was stopped: it may never end on this input. The program as written writes ' +
+      `${shownOutput(original)}.`];
   }
   if (why === 'memory') {
-    return `${where} Your version ran out of memory there (a step build may take ` +
-      `${STEP_MEMORY}) and wrote ${shownBytes(mine)}; the program as written writes ` +
-      `${shownBytes(original)}.`;
+    return [...head, 'Your version ran out of memory there (a step build may take ' +
+      `${STEP_MEMORY}) and wrote ${shownOutput(mine)}; the program as written writes ` +
+      `${shownOutput(original)}.`];
+  }
+  if (why === 'ended' && status.mine === null) {
+    return [...head, `Your version's run stopped there with an error: ${mine}. The program as ` +
+      `written writes ${shownOutput(original)}.`];
   }
   if (why === 'ended') {
-    return `${where} Your version ended the whole run there` +
-      (mine ? `, and wrote ${shownBytes(mine.trim())}` : '') + '. The program as written writes ' +
-      `${shownBytes(original)}.`;
+    // The worker ends a run that aborts, or traps, with 134, as SIGABRT would end it natively.
+    return [...head, `Your version ended the whole run there, with exit status ${status.mine}` +
+      (status.mine === 134 ? ', which a run that aborts or crashes ends with' : '') +
+      (mine ? `, and wrote ${shownOutput(mine.trim())}` : '') + '. The program as written ' +
+      `writes ${shownOutput(original)}. Every input runs in one run of each build, so a version ` +
+      'that ends it, as exit() and abort() do, can be compared no further.'];
   }
+  const ours = streams.mine;
+  const theirs = streams.original;
+  const statusToo = status.mine !== status.original ? ` Also, ${statuses}.` : '';
   if (why === 'status') {
-    return `${where} Both write ${shownBytes(original)}, but your version ends with exit ` +
-      `status ${status.mine} and the program as written with ${status.original}.`;
+    return [...head, `Both write ${shownOutput(original)}, but ${statuses}.`];
   }
-  return `${where} Your version writes ${shownBytes(mine)}; the program as written writes ` +
-    `${shownBytes(original)}.`;
+  if (why === 'error') {
+    const [a, b] = shownPair(ours.err, theirs.err);
+    return [...head, `Both write ${shownOutput(theirs.out)} to standard output, but to standard ` +
+      `error your version writes ${a} and the program as written ${b}.${statusToo}`];
+  }
+  const [a, b] = shownPair(ours.out, theirs.out);
+  if (ours.err !== theirs.err) {
+    const [e, f] = shownPair(ours.err, theirs.err);
+    return [...head, `Your version writes ${a} to standard output and ${e} to standard error; ` +
+      `the program as written writes ${b} and ${f}.${statusToo}`];
+  }
+  return [...head, `Your version writes ${a} to standard output; the program as written writes ` +
+    `${b}.${statusToo}`];
 }
 
-// Compares the version on show and tells the result; Step both then steps through the input
-// where they part.
-async function compareShown() {
+// Compares the version on show, with ENV as more of its environment, and tells the result; Step
+// both then steps through the input where they part.
+async function compareShown(env = {}) {
   const program = currentProgramName();
   const button = document.getElementById('compare-step');
   button.hidden = true;
   lastDifference = null;
+  const { small, random } = COMPARED_INPUTS[program];
   setCompareResult('Comparing your version with the program as written on ' +
-    `${COMPARED_INPUTS[program]}…`);
-  const result = await compareWithOriginal(program);
-  if (program !== currentProgramName()) return result;
-  setCompareResult(resultWords(program, result));
+    (random ? `${small}, and then on ${random}…` : `${small}…`));
+  const result = await compareWithOriginal(program, env);
+  // A comparison stopped for another leaves the result to that one.
+  if (program !== currentProgramName() || (result.stopped && comparing)) return result;
+  setCompareResult(...resultWords(program, result));
   if (result.differs) {
     lastDifference = { program, differs: result.differs };
     button.hidden = false;
@@ -314,7 +510,9 @@ function mistakeFromLink(program) {
   if (id !== null) tryMistake(program, id, true);
 }
 
-// For the page's tests: the comparison of the version on show, as { tried, differs }, and a
-// common mistake chosen, by its id, as its button chooses it.
-window.compare = () => compareShown().then(({ tried, differs }) => ({ tried, differs }));
+// For the page's tests: the comparison of the version on show, with ENV as more of its
+// environment, as { tried, small, random, differs }, and a common mistake chosen, by its id, as
+// its button chooses it.
+window.compare = (env) => compareShown(env).then(({ tried, small, random, differs, stopped }) =>
+  ({ tried, small, random, differs, stopped }));
 window.chooseMistake = (id) => tryMistake(currentProgramName(), id, false);

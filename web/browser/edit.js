@@ -1,7 +1,8 @@
 // The source pane's editor (CodeMirror, bundled as editor.js): the learner changes the program on
 // show, and Run my version has the page's own server compile it (serve.mjs, POST /compile) into
 // the terminal's build and the step view's, which the page then runs in place of the program as
-// written, until Show the program as written. The edit is kept in the page's local storage, a
+// written, until Show the program as written. A class's compiles wait their turn on the server,
+// and the status line says how many are ahead. The edit is kept in the page's local storage, a
 // copy per program, so that a reload keeps it; Reset brings back the program as written. A host
 // that compiles nothing, a static one, is told apart by its answer, and the pane says what
 // editing needs there.
@@ -67,7 +68,8 @@ function makeEditor(text) {
     parent: document.getElementById('editor'),
     state: EditorState.create({
       doc: text,
-      extensions: [basicSetup, cpp(), colours, lintGutter(),
+      // Long lines wrap, so that a learner never has to scroll sideways to find an error.
+      extensions: [basicSetup, cpp(), colours, lintGutter(), EditorView.lineWrapping,
         // A tab stop of its own, as a text box is, within the part that scrolls.
         EditorView.contentAttributes.of({ 'aria-label': 'The program\'s source, to edit',
           tabindex: '0' }),
@@ -145,8 +147,70 @@ async function useBuiltVersion(program, source, mistake) {
     variant: mistake.variant });
 }
 
+// This tab's name for the server's compile queue (X-Compile-Client), kept in the tab's session
+// storage: a reload keeps it, and another tab of the same learner has its own. Random, from the
+// crypto that a page on a class's plain http address has too.
+let clientName = null;
+function compileClient() {
+  if (clientName === null) {
+    try {
+      clientName = sessionStorage.getItem('compile-client');
+    } catch {
+      // No storage: a name for this page's life.
+    }
+    if (!clientName) {
+      clientName = Array.from(crypto.getRandomValues(new Uint8Array(12)),
+        (byte) => byte.toString(16).padStart(2, '0')).join('');
+      try {
+        sessionStorage.setItem('compile-client', clientName);
+      } catch {
+        // As above.
+      }
+    }
+  }
+  return clientName;
+}
+
+// The server's word on a compile that waits or runs, { place, ahead, seconds }, as the status
+// line says it.
+function queueWords(said) {
+  const seconds = said.seconds ?? 0;
+  const about = seconds < 90 ? `${Math.round(seconds)} s` : `${Math.round(seconds / 60)} min`;
+  if (said.place === 0) return seconds < 1 ? 'Compiling your version…' :
+    `Compiling your version: about ${about} to go.`;
+  const ahead = said.ahead === 0 ? 'you are next' :
+    `${said.ahead} ${said.ahead === 1 ? 'learner' : 'learners'} ahead of you`;
+  return `Waiting for the compiler: ${ahead}` + (seconds < 1 ? '.' :
+    `; your answer in about ${about}.`);
+}
+
+// While COMPILING, the promise of a compile's answer, asks the server every second where the
+// compile is and shows it, as long as PROGRAM is on show.
+async function showQueue(program, compiling) {
+  let answered = false;
+  const done = () => { answered = true; };
+  compiling.then(done, done);
+  for (;;) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    if (answered) return;
+    let said = null;
+    try {
+      const answer = await fetch('/compile/queue?client=' + compileClient());
+      if (answer.ok) said = await answer.json();
+    } catch {
+      // The compile's own answer tells what went wrong.
+    }
+    if (answered) return;
+    if (typeof said?.place === 'number' && program === currentProgramName()) {
+      setEditStatus(queueWords(said));
+    }
+  }
+}
+
 // Compiles SOURCE as PROGRAM and, where it compiles, runs it: { ok, errors }. A common mistake,
-// which the page has built, is run from there.
+// which the page has built, is run from there. One compile at a time: the server holds one
+// place in its queue for this tab.
+let compilePending = false;
 async function compileVersion(program, source) {
   const built = (await mistakesOf(program)).find((m) => withMistake(writtenSource, m) === source);
   if (built) {
@@ -159,27 +223,43 @@ async function compileVersion(program, source) {
     setEditStatus(NO_COMPILER);
     return { ok: false, errors: [{ line: 1, column: 1, text: NO_COMPILER }] };
   }
+  if (compilePending) {
+    setEditStatus('Your version is already with the compiler: its answer comes first.');
+    return { ok: false, errors: [] };
+  }
+  compilePending = true;
   setEditStatus('compiling…');
   const started = performance.now();
   let answer;
+  let result;
   try {
-    answer = await fetch('/compile', { method: 'POST', headers: { 'Content-Type':
-      'application/json' }, body: JSON.stringify({ program, source }) });
+    const compiling = fetch('/compile', { method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Compile-Client': compileClient() },
+      body: JSON.stringify({ program, source }) });
+    showQueue(program, compiling);
+    answer = await compiling;
+    // The server's line about the request, where it answers with no compile: a full queue,
+    // say, which is no fault of the source's.
+    result = answer.headers.get('content-type') === 'application/json' ? await answer.json() :
+      { ok: false, refused: (await answer.text()).trim() };
   } catch (error) {
     setEditStatus('The server did not answer: ' + error.message);
     return { ok: false, errors: [{ line: 1, column: 1, text: 'the server did not answer' }] };
+  } finally {
+    compilePending = false;
   }
-  const result = answer.headers.get('content-type') === 'application/json' ?
-    await answer.json() : { ok: false, errors: [{ line: 1, column: 1,
-      text: (await answer.text()).trim() }] };
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
   if (program !== currentProgramName()) return { ok: result.ok, errors: result.errors ?? [] };
+  if (result.refused !== undefined) {
+    setEditStatus(`Not compiled: ${result.refused}.`);
+    return { ok: false, errors: [], refused: result.refused };
+  }
   if (!result.ok) {
     showErrors(result.errors);
     const [first] = result.errors;
-    setEditStatus(result.busy ? 'The server is busy with another compile; try again.' :
-      `Your version does not compile (${seconds} s): line ${first.line}: ${first.text}` +
-      (result.errors.length > 1 ? ` (and ${result.errors.length - 1} more)` : ''));
+    const more = result.errors.length > 1 ? ` (and ${result.errors.length - 1} more)` : '';
+    setEditStatus(`Your version does not compile (${seconds} s)` +
+      (first ? `: line ${first.line}: ${first.text}${more}` : '.'));
     return { ok: false, errors: result.errors };
   }
   const url = (text) => URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
@@ -198,9 +278,12 @@ function showErrors(errors) {
     // From the column to the end of the line, or the whole line where the column is its end.
     const at = Math.min(line.to, line.from + Math.max(0, error.column - 1));
     const from = at < line.to ? at : line.from;
-    return { from, to: line.to, severity: 'error', message: error.text };
+    return { from, to: line.to, severity: error.severity ?? 'error', message: error.text };
   });
-  editor.dispatch(setDiagnostics(editor.state, diagnostics));
+  // The first one marked is brought into sight, wherever the learner had scrolled to.
+  const first = diagnostics[0];
+  editor.dispatch(setDiagnostics(editor.state, diagnostics), ...(first ? [{
+    effects: window.CodeEditor.EditorView.scrollIntoView(first.from, { y: 'center' }) }] : []));
 }
 
 // The source pane and the runs, for the learner's version or the program as written.

@@ -46,10 +46,14 @@ function runStepBuild(program, input, keep, given, progress, pace, tailFrom = un
   });
 }
 
-// The step that the next run opens at, counted from 1, as a link asks.
+// The step that the next run opens at, counted from 1, as a link asks, and whether the view
+// comes into sight then: for a link that names a step, as Copy link's do, and not for one
+// that only brings an input, as the guide's do, which the terminal runs too.
 let linkedStep = 1;
+let linkedInSight = true;
 function stepAtFromLink(step) {
   linkedStep = step;
+  linkedInSight = new URLSearchParams(location.search).has('step');
 }
 
 // Runs the step build of PROGRAM on INPUT (bytes), with main's variables GIVEN, and shows the
@@ -74,7 +78,9 @@ function stepThrough(program, input, given = {}, text = '',
       sorted: sortedness.sorted, given, text } : null;
     parted = beside ? firstParting(shown, beside) : null;
     stepAt = Math.max(0, Math.min(steps.length - 1, parted ?? linkedStep - 1));
+    const inSight = linkedInSight && steps.length > 0;
     linkedStep = 1;
+    linkedInSight = true;
     byId('step-slider').max = String(Math.max(0, steps.length - 1));
     // The program's own line, where it refused the input.
     const said = (recorded.err || '').trim();
@@ -110,6 +116,7 @@ function stepThrough(program, input, given = {}, text = '',
     byId('step-note').textContent = notes.join(' ');
     setStepStatus('');
     showStep();
+    if (inSight) bringStepsIntoSight();
   };
   // How far the run has got, and for how long, told as it goes.
   const started = performance.now();

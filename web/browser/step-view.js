@@ -119,6 +119,17 @@ function showStep() {
   history.replaceState(null, '', addressOfStep());
 }
 
+// Once a run's steps are on show: where the view from its controls to the end of its runs is
+// not all on the screen, the page is scrolled to put the controls at its top, from where the
+// marked line, the state and the controls of a step fit a laptop's screen and a phone's, in
+// Step both too. Stepping on leaves the page where it is.
+function bringStepsIntoSight() {
+  const controls = byId('step-controls');
+  const top = controls.getBoundingClientRect().top;
+  if (top >= 0 && byId('step-runs').getBoundingClientRect().bottom <= window.innerHeight) return;
+  controls.scrollIntoView({ block: 'start' });
+}
+
 // The lines of the source around LINE, the one about to run, marked, in the step view itself,
 // so that the line is in sight with the state and the controls on any screen.
 const EXCERPT_AROUND = 2;

@@ -45,13 +45,20 @@ function newTerminal() {
   echoed = Promise.resolve();
 }
 
-// The terminal as wide as the room it has, on a phone too; its height stays.
+// The terminal as wide as the room it has, on a phone too, whenever that width changes: with the
+// window, and as Step both widens the column it shares with the step view and gives it back.
+// Its height stays, and the terminal's own rows, which change its box's height, refit nothing.
 let fit = null;
 function fitColumns() {
   const size = fit.proposeDimensions();
   if (size && size.cols > 0) term.resize(Math.max(20, size.cols), term.rows);
 }
-window.addEventListener('resize', () => { if (term) fitColumns(); });
+let terminalWidth = null;
+new ResizeObserver(([box]) => {
+  if (box.contentRect.width === terminalWidth) return;
+  terminalWidth = box.contentRect.width;
+  if (term) fitColumns();
+}).observe(document.getElementById('terminal'));
 
 // What the program writes, also as text for screen readers, in a log that keeps its last part.
 let spokenDecoder = new TextDecoder();

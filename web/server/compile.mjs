@@ -2,28 +2,32 @@
 // program itself: the program, for the terminal, and its instrumented copy (steps/instrument.py),
 // for the step view, both with emscripten's em++ and the web build's flags, into JavaScript that
 // the page's worker runs; the instrumented copy under the main that the page's comparison runs
-// (steps/compare.hpp), as the page's own step builds are. Nothing of the learner's runs here: the tools only read and write.
+// (steps/compare.hpp), as the page's own step builds are. Nothing of the learner's runs here: the
+// tools only read and write.
 //   compileVersion({ program, source }) gives { ok: true, program, steps }, the two builds'
 //   text, or { ok: false, errors: [{ line, column, text }] }.
+//   canCompile() tells whether the server can compile at all, compileUnavailable() why not.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
 // of the files it includes is checked again before it is compiled: every one must lie in the
-// compiler's own folders of system headers. A refused source gets no word of any file but its
-// own. Each tool runs in a scratch folder of its own, removed afterwards, within a time limit,
-// and what it says is cut to a limit.
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtemp, readFile, realpath, rm, writeFile } from 'node:fs/promises';
-import { readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, sep } from 'node:path';
+// compiler's own folders of system headers. Every tool runs in the sandbox of sandbox.mjs, on a
+// scratch folder of the compile's own that is removed at every end, within its limits and a
+// wall time. An answer holds the compiler's words only where they are about a line of the
+// learner's file, and never a path: anything else the tools say is the machine's business, and
+// the answer says in its own words what stopped the compile.
+import { readFile, realpath, writeFile } from 'node:fs/promises';
+import { readFileSync, realpathSync } from 'node:fs';
+import { delimiter, join, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { refusal } from './source-check.mjs';
 import { stepMain } from '../../steps/step-main.mjs';
+import { inProject, LIMITS, makeScratch, ownScratch, PROJECT, removeScratch, runSandboxed,
+  runSandboxedSync, sandboxProblem } from './sandbox.mjs';
 
 const project = join(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 export const SOURCE_LIMIT = 64 * 1024;
 const ERROR_LIMIT = 16 * 1024;
-// Each tool's time, in ms; COMPILE_TIME_LIMIT sets another, for the tests.
-const TIME_LIMIT = Number(process.env.COMPILE_TIME_LIMIT ?? 60000);
+// Each tool's wall time, in ms; COMPILE_TIME_LIMIT sets another, for the tests.
+const timeLimit = () => Number(process.env.COMPILE_TIME_LIMIT ?? 60000);
 
 // Each program's file, and the functions its instrumented copy steps and the variables it may be
 // given, as cmake/steps.cmake names them for the web build.
@@ -42,19 +46,112 @@ export function steppedOf(program) {
 }
 
 // The web build's flags (web/CMakeLists.txt and the web preset), for both builds, but for
-// -Werror: a learner's warning is no reason to refuse the version.
+// -Werror: a learner's warning is no reason to refuse the version. A crash of clang writes no
+// reproducer, 8 MB of the learner's preprocessed source and clang's command.
 const COMPILE_FLAGS = ['-std=c++20', '-O3', '-DNDEBUG', '-Wall', '-Wextra', '-Wpedantic',
-  '-Wconversion', '-Wshadow', '-fwasm-exceptions'];
+  '-Wconversion', '-Wshadow', '-fwasm-exceptions', '-fno-crash-diagnostics'];
 // The step build's link optimises at -O2: its code is compiled at -O3, and binaryen's -O3 at the
 // link took twice as long, 7.5 s against 3.8 s on one core of this machine, for a build a few per
 // cent smaller.
 const LINK_OPTIMISATION = '-O2';
-// The step build's: the recorder, and the folders of compare.hpp and steps.hpp.
-const STEP_FLAGS = ['-include', join(project, 'steps', 'steps.hpp'), `-I${join(project, 'steps')}`];
+// The step build's: the recorder, and the folder of compare.hpp and steps.hpp.
+const STEP_FLAGS = ['-include', inProject('steps/steps.hpp'), `-I${PROJECT}/steps`];
 const LINK_FLAGS = ['-fwasm-exceptions', '-sSINGLE_FILE=1', '-sEXIT_RUNTIME=1',
   '-sALLOW_MEMORY_GROWTH=1', '-sFORCE_FILESYSTEM=1',
-  `-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${join(project, 'web', 'build', 'library-functions.json')}`,
-  '-sENVIRONMENT=node,worker', '--pre-js', join(project, 'web', 'browser', 'streams.js')];
+  `-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${inProject('web/build/library-functions.json')}`,
+  '-sENVIRONMENT=node,worker', '--pre-js', inProject('web/browser/streams.js')];
+
+// A tool in the sandbox on FOLDER, within the limits of its KIND and the time limit.
+function run(command, args, folder, kind) {
+  return runSandboxed(command, args, { scratch: folder, limits: LIMITS[kind], time: timeLimit(),
+    errorLimit: ERROR_LIMIT });
+}
+
+// What the server learns of its tools once, at start-up, by running them in the sandbox: why
+// it cannot compile (null where it can), the compiler's folders of system headers (real paths,
+// where every included file must lie), the flags by which em++ calls clang, for the step view's
+// parser, and the Python that runs it.
+let toolchain = null;
+function probeToolchain() {
+  if (toolchain) return toolchain;
+  toolchain = { problem: null, systemFolders: [], clangFlags: [], python: null };
+  const problem = sandboxProblem();
+  if (problem) {
+    toolchain.problem = `the compile sandbox (bwrap) cannot start: ${problem}`;
+    return toolchain;
+  }
+  if (runSandboxedSync('em++', ['--version'], LIMITS.probe).status !== 0) {
+    toolchain.problem = 'em++ does not run in the compile sandbox: emscripten is not installed ' +
+      '(Debian\'s package emscripten)';
+    return toolchain;
+  }
+  const probe = runSandboxedSync('em++', ['-std=c++20', '-E', '-v', '-x', 'c++', '-'],
+    LIMITS.probe, '');
+  const list = /#include <\.\.\.> search starts here:\n([\s\S]*?)\nEnd of search list\./
+    .exec(probe.err);
+  toolchain.systemFolders = list ? list[1].split('\n').map((line) => line.trim())
+    .filter(Boolean).map((path) => {
+      try {
+        return realpathSync(path);
+      } catch {
+        return path;
+      }
+    }) : [];
+  if (toolchain.systemFolders.length === 0) {
+    toolchain.problem = 'em++ names no folders of system headers in the compile sandbox';
+    return toolchain;
+  }
+  toolchain.clangFlags = parserFlags(runSandboxedSync('em++', ['--cflags', ...COMPILE_FLAGS],
+    LIMITS.probe).out);
+  toolchain.python = stepsPython();
+  if (toolchain.python.problem) toolchain.problem = toolchain.python.problem;
+  return toolchain;
+}
+
+// What `em++ --cflags` prints for the build's flags, the words by which em++ calls clang, with
+// the build's own after them: the target, the sysroot, the defines, the sysroot's folders of
+// headers (-Xclang -iwithsysroot...), -std, -O and the exceptions. Not its -mllvm options, for
+// the code generator, which a parse never runs, nor the warnings, which the parser does not
+// report. em++ runs in the sandbox, so its paths are the sandbox's already.
+function parserFlags(text) {
+  const words = text.trim().split(/\s+/).filter(Boolean);
+  const flags = [];
+  for (let at = 0; at < words.length; at += 1) {
+    if (words[at] === '-mllvm') at += 1;
+    else if (!/^-W/.test(words[at])) flags.push(words[at]);
+  }
+  return flags;
+}
+
+// The Python with clang's bindings: STEPS_PYTHON where it is set, else the first python3 on
+// the path, or Debian's own, that can import them in the sandbox (a python3 of pyenv's, first
+// on a developer's path, lacks them and lies outside /usr besides).
+function stepsPython() {
+  const missing = (why) => ({ problem: `the step view's tools are missing on the server: ${why}` });
+  const imports = (python) => runSandboxedSync(python, ['-c',
+    'import clang.cindex; clang.cindex.Index.create()'], LIMITS.instrument).status === 0;
+  const chosen = process.env.STEPS_PYTHON;
+  if (chosen) {
+    return imports(chosen) ? { command: chosen } : missing(`STEPS_PYTHON, ${chosen}, cannot ` +
+      'import clang.cindex in the compile sandbox, which holds /usr alone');
+  }
+  const onPath = (process.env.PATH ?? '').split(delimiter).filter(Boolean)
+    .map((folder) => join(folder, 'python3'));
+  for (const python of [...new Set([...onPath, '/usr/bin/python3'])]) {
+    if (python.startsWith('/usr/') && imports(python)) return { command: python };
+  }
+  return missing('no python3 in /usr can import clang.cindex (Debian\'s package ' +
+    'python3-clang-14)');
+}
+
+// Why the server cannot compile, in one line for its start-up, or null where it can.
+export function compileUnavailable() {
+  return probeToolchain().problem;
+}
+
+export function canCompile() {
+  return compileUnavailable() === null;
+}
 
 // The main of each program's step build (compare.hpp), compiled once for the server's life, as
 // it is the project's own code and the same for every version: the object file's bytes.
@@ -62,15 +159,18 @@ const mainObjects = new Map();
 function stepMainObject(program) {
   if (!mainObjects.has(program)) {
     mainObjects.set(program, (async () => {
-      const folder = await mkdtemp(join(tmpdir(), 'step-main-'));
+      const folder = await makeScratch();
       try {
         await writeFile(join(folder, 'main.cpp'), stepMain(program, 1));
+        await ownScratch(folder);
         const built = await run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, '-c', 'main.cpp', '-o',
-          'main.o'], folder);
-        if (built.status !== 0) throw new Error(`the step build's main: ${built.err}`);
+          'main.o'], folder, 'build');
+        if (built.status !== 0) {
+          throw Object.assign(new Error(`the step build's main: ${built.err}`), { built });
+        }
         return await readFile(join(folder, 'main.o'));
       } finally {
-        await rm(folder, { recursive: true, force: true });
+        await removeScratch(folder);
       }
     })());
     mainObjects.get(program).catch(() => mainObjects.delete(program));
@@ -78,156 +178,196 @@ function stepMainObject(program) {
   return mainObjects.get(program);
 }
 
-// Runs COMMAND in FOLDER within the time limit: { status, out, err }, status null when the
-// limit ended it. Its whole process group ends with it.
-function run(command, args, folder, limit = TIME_LIMIT) {
-  return new Promise((done) => {
-    // Debian's emscripten runs node scripts that need Debian's node packages, as the web
-    // preset says.
-    const child = spawn(command, args, { cwd: folder, detached: true,
-      stdio: ['ignore', 'pipe', 'pipe'],
-      env: { ...process.env, NODE_PATH: process.env.NODE_PATH ?? '/usr/share/nodejs' } });
-    const out = [];
-    const err = [];
-    let errLength = 0;
-    child.stdout.on('data', (data) => out.push(data));
-    child.stderr.on('data', (data) => {
-      if (errLength < ERROR_LIMIT) err.push(data);
-      errLength += data.length;
-    });
-    const timer = setTimeout(() => {
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch {
-        // ended already
-      }
-    }, limit);
-    child.on('error', () => {});
-    child.on('close', (status, signal) => {
-      clearTimeout(timer);
-      done({ status: signal ? null : status, out: Buffer.concat(out).toString(),
-        err: Buffer.concat(err).toString().slice(0, ERROR_LIMIT) });
-    });
-  });
-}
+// The answers in the service's own words, for what is not a diagnostic at a line of the
+// learner's file.
+const said = (text) => ({ ok: false, errors: [{ line: 1, column: 1, text }] });
+const TOO_LONG = 'the compiler took too long';
+const WORDS = {
+  late: TOO_LONG,
+  memory: 'the compiler needed more memory than the server gives it',
+  file: 'the compiler wrote a file larger than the server allows',
+  processes: 'the compiler started more processes than the server allows',
+  link: 'the program could not be linked: a function it calls is missing',
+  library: 'the compiler stopped at a part of the standard library this version uses wrongly',
+  unknown: 'the compiler stopped without naming a line of this file',
+  steps: 'the step view cannot copy it: its parser stopped without naming a line of this file',
+};
 
-// The compiler's folders of system headers, real paths, where every included file must lie.
-let systemFolders = null;
-function systemHeaderFolders() {
-  if (systemFolders === null) {
-    const probe = spawnSync('em++', ['-std=c++20', '-E', '-v', '-x', 'c++', '-'],
-      { input: '', encoding: 'utf8', timeout: 60000 });
-    const text = probe.stderr ?? '';
-    const list = /#include <\.\.\.> search starts here:\n([\s\S]*?)\nEnd of search list\./.exec(text);
-    systemFolders = list ? list[1].split('\n').map((line) => line.trim()).filter(Boolean) : [];
+// Which limit of the sandbox a tool ran into, by how it ended (128 and SIGXCPU's number, 24, or
+// SIGXFSZ's, 25) or what it or its parent said of it: clang's and node's words for an allocation
+// that failed, python's, em++'s for a child that a signal ended, a shell's.
+function limitHit(result) {
+  if (result.status === null || result.status === 152) return 'late';
+  if (result.status === 153) return 'file';
+  const text = result.err;
+  if (/out of memory|bad_alloc|Cannot allocate memory|MemoryError|Allocation failed|heap limit/i
+    .test(text)) return 'memory';
+  if (/File size limit|SIGXFSZ|File too large/.test(text)) return 'file';
+  if (/CPU time limit|SIGXCPU/.test(text)) return 'late';
+  if (/Resource temporarily unavailable|Cannot fork|can't start new thread/i.test(text)) {
+    return 'processes';
   }
-  return systemFolders;
+  return null;
 }
 
-// Whether em++ is here to compile with.
-export function canCompile() {
-  return spawnSync('em++', ['--version'], { timeout: 60000 }).status === 0 &&
-    systemHeaderFolders().length > 0;
-}
+// A tool's words with every path taken out: the learner's file has no folder, and anything with
+// one names a file of the machine, as a header of the compiler's install.
+const withoutPaths = (text) => text.replace(/[\w.+~-]*(?:\/[\w.+~-]*)+/g, '…');
 
-// The compiler's errors about the learner's file, at its line and column, with the scratch
-// folder's path taken out of the words.
-function errorsOf(text, file, folder) {
+// The errors of a build of FILE: each error at a line of FILE; an error in a header at the
+// line of FILE that its notes name (the instantiation that FILE asked for), or else that
+// includes the header; else the service's own words for what stopped the build.
+function errorsOf(result, file) {
+  const limit = limitHit(result);
+  if (limit === 'late') return [{ line: 1, column: 1, text: WORDS.late }];
+  const lines = result.err.split('\n');
+  const name = file.replace(/[.]/g, '\\.');
+  const own = new RegExp(`^${name}:(\\d+):(\\d+): (?:fatal )?error: (.*)$`);
+  const ownNote = new RegExp(`^${name}:(\\d+):(\\d+): note: `);
+  const includedFrom = new RegExp(`^In file included from ${name}:(\\d+):`);
+  const elsewhere = /^(\S+):\d+:\d+: (?:fatal )?error: (.*)$/;
   const errors = [];
-  const cleaned = text.split(folder + sep).join('');
-  const pattern = new RegExp(`^${file.replace('.', '\\.')}:(\\d+):(\\d+): (?:fatal )?error: (.*)$`,
-    'gm');
-  for (const match of cleaned.matchAll(pattern)) {
-    errors.push({ line: Number(match[1]), column: Number(match[2]), text: match[3] });
+  let inHeader = false;
+  let including = null;
+  for (let at = 0; at < lines.length; at += 1) {
+    const mine = own.exec(lines[at]);
+    if (mine) {
+      errors.push({ line: Number(mine[1]), column: Number(mine[2]), text: withoutPaths(mine[3]) });
+      including = null;
+      continue;
+    }
+    const included = includedFrom.exec(lines[at]);
+    if (included) including = Number(included[1]);
+    const other = elsewhere.exec(lines[at]);
+    if (!other) continue;
+    inHeader ||= other[1].startsWith('/usr/');
+    // Its notes run to the next error.
+    let place = null;
+    for (let next = at + 1; next < lines.length && !elsewhere.test(lines[next]) &&
+      !own.test(lines[next]); next += 1) {
+      const note = ownNote.exec(lines[next]);
+      if (note) {
+        place = { line: Number(note[1]), column: Number(note[2]) };
+        break;
+      }
+    }
+    place ??= including === null ? null : { line: including, column: 1 };
+    including = null;
+    if (place && other[1].startsWith('/usr/')) {
+      errors.push({ ...place,
+        text: `the standard library refuses this use: ${withoutPaths(other[2])}` });
+    }
   }
-  if (errors.length === 0) {
-    errors.push({ line: 1, column: 1, text: cleaned.trim().split('\n').slice(-3).join('\n') ||
-      'the compiler stopped without saying why' });
+  if (errors.length > 0) return errors;
+  if (limit) return [{ line: 1, column: 1, text: WORDS[limit] }];
+  // The linker names a function of the program's own by its mangled name: _Z, the name's
+  // length, the name, then its parameters.
+  const missing = /undefined symbol: (?:_Z(\d+)(\w+)|(\w+))/.exec(result.err);
+  if (missing) {
+    const called = missing[3] ?? missing[2].slice(0, Number(missing[1]));
+    return [{ line: 1, column: 1, text: /^_Z/.test(called) ? WORDS.link :
+      `the program could not be linked: it calls ${called}, which it does not define` }];
   }
-  return errors;
+  return [{ line: 1, column: 1, text: inHeader ? WORDS.library : WORDS.unknown }];
+}
+
+// The instrumenter's one line about FILE, where it stopped on purpose: its reason, which names
+// no path, with the line it gives; else the service's words.
+function instrumenterErrors(result) {
+  const limit = limitHit(result);
+  const last = result.err.trim().split('\n').pop() ?? '';
+  const reason = /^instrument\.py: (.*)$/.exec(last);
+  if (limit === 'late' || !reason || withoutPaths(reason[1]) !== reason[1]) {
+    return [{ line: 1, column: 1, text: limit ? WORDS[limit] : WORDS.steps }];
+  }
+  const line = /^line (\d+)/.exec(reason[1]);
+  return [{ line: line ? Number(line[1]) : 1, column: 1,
+    text: `the step view cannot copy it: ${reason[1]}` }];
 }
 
 // The files that FILE includes, by the preprocessor's own list, must all lie in the system
 // folders: a check after source-check's, which reads the source as text. 'late' where the
-// preprocessor took too long, 'failed' where it stopped with an error, which the compile then
-// tells, else whether a file lies outside.
+// preprocessor took too long, 'failed' where it stopped, which the compile then tells, else
+// whether a file lies outside. The list's paths are the sandbox's, and those of the system
+// folders, under /usr, are the same on the server.
 async function includesOutside(file, folder) {
-  const listed = await run('em++', [...COMPILE_FLAGS, '-M', file], folder);
-  if (listed.status === null) return 'late';
-  if (listed.status !== 0) return 'failed';
+  const listed = await run('em++', [...COMPILE_FLAGS, '-M', file], folder, 'dependencies');
+  if (listed.status === null) return { verdict: 'late', listed };
+  if (listed.status !== 0) return { verdict: 'failed', listed };
   const files = listed.out.replace(/\\\n/g, ' ').split(':').slice(1).join(':').trim()
     .split(/\s+/).filter((name) => name !== file);
-  const folders = await Promise.all(systemHeaderFolders().map((path) => realpath(path)
-    .catch(() => path)));
+  const folders = probeToolchain().systemFolders;
   for (const name of files) {
-    const real = await realpath(name).catch(() => name);
-    if (!folders.some((path) => real.startsWith(path + sep))) return 'outside';
+    const real = name.startsWith('/usr/') ? await realpath(name).catch(() => name) : name;
+    if (!folders.some((path) => real.startsWith(path + sep))) return { verdict: 'outside' };
   }
-  return 'inside';
+  return { verdict: 'inside' };
 }
 
-export async function compileVersion({ program, source }) {
+// CHECK is the source check, which only the tests replace: to see what the sandbox and the
+// answer make of a source that the check would refuse.
+export async function compileVersion({ program, source }, { check = refusal } = {}) {
   const file = FILES[program];
-  if (!file) return { ok: false, errors: [{ line: 1, column: 1, text: 'no such program' }] };
-  if (Buffer.byteLength(source) > SOURCE_LIMIT) {
-    return { ok: false, errors: [{ line: 1, column: 1, text: 'the source is over 64 KiB' }] };
-  }
-  const refused = refusal(source);
+  if (!file) return said('no such program');
+  if (Buffer.byteLength(source) > SOURCE_LIMIT) return said('the source is over 64 KiB');
+  const refused = check(source);
   if (refused) return { ok: false, errors: [refused] };
-  const folder = await mkdtemp(join(tmpdir(), 'compile-'));
+  const { problem, clangFlags, python } = probeToolchain();
+  if (problem) return said('the server cannot compile');
+  const folder = await makeScratch();
   try {
     await writeFile(join(folder, file), source);
     await writeFile(join(folder, 'name.js'), `Module['programName'] = '${program}';\n`);
-    const tooLong = { ok: false, errors: [{ line: 1, column: 1,
-      text: 'the compiler took too long' }] };
+    await ownScratch(folder);
     const includes = await includesOutside(file, folder);
-    if (includes === 'late') return tooLong;
-    if (includes === 'outside') {
-      return { ok: false, errors: [{ line: 1, column: 1,
-        text: 'only the C++ standard library\'s headers may be included' }] };
+    if (includes.verdict === 'late') return said(TOO_LONG);
+    if (includes.verdict === 'outside') {
+      return said('only the C++ standard library\'s headers may be included');
+    }
+    if (includes.verdict === 'failed') {
+      return { ok: false, errors: errorsOf(includes.listed, file) };
     }
     // The two builds at once, on two cores where there are: the program, and the instrumenter
     // and then the instrumented copy.
     const copy = 'stepped.cpp';
-    await writeFile(join(folder, 'main.o'), await stepMainObject(program));
+    let main;
+    try {
+      main = await stepMainObject(program);
+    } catch (error) {
+      // The project's own code, which compiles: what stopped it was a limit, or the server.
+      return said(WORDS[error.built && limitHit(error.built)] ?? WORDS.unknown);
+    }
+    await writeFile(join(folder, 'main.o'), main);
+    await ownScratch(folder);
     const [built, stepped] = await Promise.all([
       run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file, '-o',
-        'program.js'], folder),
-      // A Python with clang's bindings, as the build found it (cmake/steps.cmake).
-      run(process.env.STEPS_PYTHON ?? 'python3', [join(project, 'steps', 'instrument.py'), file,
-        copy, ...steppedOf(program), '--rename', 'v0_'], folder).then((instrumented) =>
-        (instrumented.status !== 0 ? { instrumented } : run('em++', [...COMPILE_FLAGS,
-          ...STEP_FLAGS, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB', LINK_OPTIMISATION,
-          '-Dmain=v0_main', copy, 'main.o', '-o', 'steps.js'], folder))),
+        'program.js'], folder, 'build'),
+      run(python.command, [inProject('steps/instrument.py'), file, copy, ...steppedOf(program),
+        '--rename', 'v0_', ...clangFlags.map((flag) => `--clang-arg=${flag}`)], folder,
+      'instrument').then((instrumented) => (instrumented.status !== 0 ? { instrumented } :
+        run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB',
+          LINK_OPTIMISATION, '-Dmain=v0_main', copy, 'main.o', '-o', 'steps.js'], folder,
+        'build'))),
     ]);
-    if (built.status !== 0) {
-      return built.status === null ? tooLong :
-        { ok: false, errors: errorsOf(built.err, file, folder) };
-    }
-    if (stepped.instrumented?.status === null) return tooLong;
+    if (built.status !== 0) return { ok: false, errors: errorsOf(built, file) };
     if (stepped.instrumented) {
-      const said = stepped.instrumented.err.split(folder + sep).join('').trim().split('\n')
-        .pop() ?? '';
-      const line = /line (\d+)/.exec(said);
-      return { ok: false, errors: [{ line: line ? Number(line[1]) : 1, column: 1,
-        text: said.replace(/^instrument\.py: /, 'the step view cannot copy it: ') }] };
+      return { ok: false, errors: instrumenterErrors(stepped.instrumented) };
     }
     if (stepped.status !== 0) {
-      if (stepped.status === null) return tooLong;
       // The comparison and the step view call main, and left-rotate's and max-even-odd's
       // operation, as the program declares them.
       // The linker names the function it misses as mangled: _Z, the name's length, the name.
       const missing = /undefined symbol: _Z(\d+)v0_(\w+)/.exec(stepped.err);
-      if (missing) {
+      if (missing && !limitHit(stepped)) {
         const name = missing[2].slice(0, Number(missing[1]) - 3);
-        return { ok: false, errors: [{ line: 1, column: 1, text: `the step view needs ${name} ` +
-          'as the program declares it, with the same parameters' }] };
+        return said(`the step view needs ${name} as the program declares it, with the same ` +
+          'parameters');
       }
-      return { ok: false, errors: errorsOf(stepped.err, copy, folder) };
+      return { ok: false, errors: errorsOf(stepped, copy) };
     }
     return { ok: true, program: await readFile(join(folder, 'program.js'), 'utf8'),
       steps: await readFile(join(folder, 'steps.js'), 'utf8') };
   } finally {
-    await rm(folder, { recursive: true, force: true });
+    await removeScratch(folder);
   }
 }

@@ -1,9 +1,3 @@
-// The server room (web/server/): the code that runs on the machine that serves the page, and the
-// only code a request reaches, so all that must be trusted lies here: this server, the compile
-// service (compile.mjs) and its check of a learner's source (source-check.mjs). It imports node's
-// own modules, its room's files and steps/step-main.mjs, never the browser's (web/browser/) or
-// the page build's (web/build/) code.
-//
 // Serves the page that the web build assembles, on this machine only:
 //   node web/serve.mjs [FOLDER] [PORT] [--listen ADDRESS] [--no-compile] [--compiles N]
 //     (by default build/web/page, port 8080, 0 for any free port, and 127.0.0.1, this machine
@@ -15,17 +9,29 @@
 //
 // Where emscripten's em++ is on the path, and unless --no-compile is given, it also compiles a
 // learner's version of a program (compile.mjs): POST /compile with the JSON body { program,
-// source } answers { ok, errors } or { ok, program, steps }, and GET /compile { compiles: true }. Such a request is taken only from
-// the page's own origin at the address served, whose Host and Origin it must name (no other
-// site's page, and no name that a rebinding DNS points here), with a JSON body, which no form
-// of another site can send; N compiles at once, 1 by default, the others answered 503.
+// source } answers { ok, errors } or { ok, program, steps }, and GET /compile { compiles: true }.
+// Such a request is taken only from the page's own origin at the address served, whose Host and
+// Origin it must name (no other site's page, and no name that a rebinding DNS points here), with
+// a JSON body, which no form of another site can send.
+//
+// N compiles run at once, 1 by default; a class's others wait their turn in a queue, in order
+// of arrival, with their connections open, up to QUEUE_LIMIT of them (one more is answered 503).
+// The page names its tab in the header X-Compile-Client, and such a client, by that name and
+// its address, holds at most one place: a second compile while its first waits or runs is
+// answered 409. GET /compile/queue?client=NAME answers where the client's compile is:
+// { place, ahead, averageSeconds, seconds }, place 1 for the next to start, 0 while it compiles,
+// null where it has none; seconds, the wait for its answer that the compiles' average gives,
+// and averageSeconds are null until a compile has ended. A request leaves the queue as soon as
+// its connection closes.
 import { createServer } from 'node:http';
 import { isIP } from 'node:net';
 import { readFileSync, realpathSync, statSync } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { canCompile, compileVersion, PROGRAMS, SOURCE_LIMIT } from './compile.mjs';
+import {
+  canCompile, compileUnavailable, compileVersion, PROGRAMS, SOURCE_LIMIT,
+} from './compile.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const pageCommand = 'cmake --preset web && cmake --build --preset web --target page';
@@ -67,7 +73,8 @@ if (positional.length > 2) {
 const folder = positional[0] ?? join(here, '..', '..', 'build', 'web', 'page');
 const portText = positional[1] ?? '8080';
 if (!/^[0-9]{1,5}$/.test(portText) || Number(portText) > 65535) {
-  fail(`the port must be a whole number from 0 to 65535 (0: any free port), not ${JSON.stringify(portText)}`);
+  fail('the port must be a whole number from 0 to 65535 (0: any free port), not ' +
+    JSON.stringify(portText));
 }
 const port = Number(portText);
 let root;
@@ -156,6 +163,11 @@ async function handle(request, response) {
     else answer(response, 405, 'only GET and POST', { Allow: 'GET, POST' });
     return;
   }
+  if (compiling && request.url.split('?', 1)[0] === '/compile/queue') {
+    if (request.method === 'GET') queueRequest(request, response);
+    else answer(response, 405, 'only GET', { Allow: 'GET' });
+    return;
+  }
   if (request.method !== 'GET' && request.method !== 'HEAD') {
     answer(response, 405, 'only GET and HEAD', { Allow: 'GET, HEAD' });
     return;
@@ -176,11 +188,26 @@ async function handle(request, response) {
   response.end(request.method === 'HEAD' ? undefined : body);
 }
 
-// The compile service, where em++ is here to run it.
-const compiling = options.compile && canCompile();
-let compilesNow = 0;
+// The compile service, where em++ is here to run it. COMPILE_FAKE_MS=N, for the tests alone,
+// stands a wait of N ms that builds nothing in for each compile, so that they can fill the queue
+// without em++ and its time; after which the source "throw" throws, as a compile that fails on
+// the server does.
+const fakeMs = process.env.COMPILE_FAKE_MS;
+const compiling = options.compile && (fakeMs !== undefined || canCompile());
+// Where the tools cannot run in their sandbox, nothing is compiled, and the teacher is told why.
+if (options.compile && !compiling) {
+  process.stderr.write(`serve.mjs: not compiling: ${compileUnavailable()}\n`);
+}
+const compile = fakeMs === undefined ? compileVersion : ({ source }) =>
+  new Promise((done, fail) => setTimeout(() => (source === 'throw' ?
+    fail(new Error('thrown for the tests')) : done({ ok: false, errors: [] })), Number(fakeMs)));
 // A body may hold the source's every byte as a six-character escape.
 const BODY_LIMIT = 6 * SOURCE_LIMIT + 1024;
+// A body must have come within this time, a little less than the server's requestTimeout for
+// the headers and the body, so that the answer says which was slow.
+const BODY_TIME = 9000;
+// A class of 30 to 40 with a press or two each, and room to spare.
+const QUEUE_LIMIT = 64;
 
 function answerJson(response, status, value) {
   const body = JSON.stringify(value);
@@ -190,19 +217,34 @@ function answerJson(response, status, value) {
   response.end(body);
 }
 
-// The body as text, or null where it is over the limit: such a body is read to its end and
-// dropped, so that the client gets its answer, unless it goes on past 16 times the limit.
+// The body: { text }; { over: true } where it is over the limit, which is read to its end and
+// dropped, so that the client gets its answer; { slow: true } where it has not come within
+// BODY_TIME; or { gone: true } where the connection ended first, or the body went on past 16
+// times the limit. It always settles: a request destroyed, by the client, by node's request
+// time-out or here, emits neither 'end' nor 'error', and a compile that waited on it would hold
+// its place for ever.
 function readBody(request) {
   return new Promise((done) => {
     const parts = [];
     let length = 0;
+    const timer = setTimeout(() => done({ slow: true }), BODY_TIME);
+    const settle = (value) => {
+      clearTimeout(timer);
+      done(value);
+    };
     request.on('data', (data) => {
       length += data.length;
       if (length <= BODY_LIMIT) parts.push(data);
-      else if (length > 16 * BODY_LIMIT) request.destroy();
+      else if (length > 16 * BODY_LIMIT) {
+        request.destroy();
+        settle({ gone: true });
+      }
     });
-    request.on('end', () => done(length > BODY_LIMIT ? null : Buffer.concat(parts).toString('utf8')));
-    request.on('error', () => done(null));
+    request.on('end', () => settle(length > BODY_LIMIT ? { over: true } :
+      { text: Buffer.concat(parts).toString('utf8') }));
+    for (const event of ['aborted', 'error', 'close']) {
+      request.on(event, () => settle({ gone: true }));
+    }
   });
 }
 
@@ -212,14 +254,84 @@ function served() {
   return `${isIP(address) === 6 ? `[${address}]` : address}:${chosen}`;
 }
 
-async function compileRequest(request, response) {
+// Whether REQUEST names this server as its Host.
+function ownHost(request) {
   const host = request.headers.host;
   const loopback = ['127.0.0.1', '::1'].includes(server.address().address);
-  if (host !== served() && !(loopback && host === `localhost:${server.address().port}`)) {
+  return host === served() || (loopback && host === `localhost:${server.address().port}`);
+}
+
+// The client that NAME, the page's name of its tab, and the request's address make, or null
+// where the request names none. undefined where the name is no name.
+function clientOf(request, name) {
+  if (name === undefined || name === null) return null;
+  if (!/^[A-Za-z0-9_-]{1,64}$/.test(name)) return undefined;
+  return `${request.socket.remoteAddress} ${name}`;
+}
+
+// The compiles in turn: those that wait, oldest first, and those that run, each with the time
+// it started; and the client of each whose connection is open, which holds its one place.
+const waiting = [];
+const running = new Set();
+const clients = new Map();
+const lastTimes = []; // the last compiles' times, in ms
+
+function averageMs() {
+  return lastTimes.length === 0 ? null : lastTimes.reduce((a, b) => a + b) / lastTimes.length;
+}
+
+// Starts the compiles that wait, oldest first, while there are free slots.
+function startWaiting() {
+  while (running.size < options.compiles && waiting.length > 0) {
+    const turn = waiting.shift();
+    turn.started = Date.now();
+    running.add(turn);
+    turn.start();
+  }
+}
+
+// The ms from now to the answer of TURN, a compile that waits or runs, where each compile takes
+// the average: each slot is free when its compile has had that time, and each compile ahead
+// takes the slot that is free first.
+function waitMs(turn) {
+  const average = averageMs();
+  if (average === null) return null;
+  const now = Date.now();
+  const free = [...running].map((other) => Math.max(0, other.started + average - now));
+  if (running.has(turn)) return Math.max(0, turn.started + average - now);
+  while (free.length < options.compiles) free.push(0);
+  for (const other of waiting) {
+    free.sort((a, b) => a - b);
+    if (other === turn) return free[0] + average;
+    free[0] += average;
+  }
+  return null;
+}
+
+function queueRequest(request, response) {
+  if (!ownHost(request)) {
+    answer(response, 403, 'the queue is only for this server\'s own address');
+    return;
+  }
+  const client = clientOf(request, new URLSearchParams(request.url.split('?')[1] ?? '')
+    .get('client'));
+  if (!client) {
+    answer(response, 400, 'the queue answers for a client: /compile/queue?client=NAME');
+    return;
+  }
+  const turn = clients.get(client);
+  const place = !turn ? null : running.has(turn) ? 0 : waiting.indexOf(turn) + 1;
+  const seconds = (ms) => (ms === null ? null : Math.round(ms / 100) / 10);
+  answerJson(response, 200, { place, ahead: place ? place - 1 : 0,
+    averageSeconds: seconds(averageMs()), seconds: turn ? seconds(waitMs(turn)) : null });
+}
+
+async function compileRequest(request, response) {
+  if (!ownHost(request)) {
     answer(response, 403, 'a compile is only for this server\'s own address');
     return;
   }
-  if (request.headers.origin !== `http://${host}`) {
+  if (request.headers.origin !== `http://${request.headers.host}`) {
     answer(response, 403, 'a compile is only for this server\'s own page');
     return;
   }
@@ -227,40 +339,81 @@ async function compileRequest(request, response) {
     answer(response, 415, 'a compile takes a JSON body');
     return;
   }
-  if (compilesNow >= options.compiles) {
-    answerJson(response, 503, { ok: false, busy: true,
-      errors: [{ line: 1, column: 1, text: 'busy: another compile is running; try again' }] });
+  const client = clientOf(request, request.headers['x-compile-client']);
+  if (client === undefined) {
+    answer(response, 400, 'X-Compile-Client takes 1 to 64 letters, digits, - and _');
     return;
   }
-  compilesNow += 1;
-  // Each tool of the compile has its own time limit; the connection waits for them.
-  request.socket.setTimeout(5 * 60000);
+  // The body before a place: a client that sends it slowly keeps no one else waiting.
+  const body = await readBody(request);
+  if (body.gone) return;
+  if (body.slow) {
+    answer(response, 408, 'the body came too slowly', { Connection: 'close' });
+    return;
+  }
+  if (body.over) {
+    answer(response, 413, 'the source is over 64 KiB');
+    return;
+  }
+  let asked;
   try {
-    const body = await readBody(request);
-    if (body === null) {
-      answer(response, 413, 'the source is over 64 KiB');
-      return;
+    asked = JSON.parse(body.text);
+  } catch {
+    answer(response, 400, 'the body is no JSON');
+    return;
+  }
+  if (!asked || typeof asked.source !== 'string' || !PROGRAMS.includes(asked.program)) {
+    answer(response, 400, 'the body must be { "program": one of the eight, "source": text }');
+    return;
+  }
+  if (client !== null && clients.has(client)) {
+    answer(response, 409, 'a compile of yours is already waiting or running: its answer comes ' +
+      'first');
+    return;
+  }
+  if (waiting.length >= QUEUE_LIMIT) {
+    answer(response, 503, `the class's queue for the compiler is full (${QUEUE_LIMIT} waiting); ` +
+      'try again in a minute');
+    return;
+  }
+  const turn = {};
+  const comes = new Promise((start) => { turn.start = start; });
+  waiting.push(turn);
+  if (client !== null) clients.set(client, turn);
+  // A client that goes away leaves the queue at once; a compile that runs goes on to its end,
+  // for its tools cannot be stopped half-way, but the client may queue again.
+  response.on('close', () => {
+    if (client !== null && clients.get(client) === turn) clients.delete(client);
+    const at = waiting.indexOf(turn);
+    if (at >= 0) {
+      waiting.splice(at, 1);
+      turn.start(false);
     }
-    let asked;
-    try {
-      asked = JSON.parse(body);
-    } catch {
-      answer(response, 400, 'the body is no JSON');
-      return;
-    }
-    if (!asked || typeof asked.source !== 'string' || !PROGRAMS.includes(asked.program)) {
-      answer(response, 400, 'the body must be { "program": one of the eight, "source": text }');
-      return;
-    }
-    answerJson(response, 200, await compileVersion({ program: asked.program, source: asked.source }));
+  });
+  // The wait and the compile take longer than the server's time for an idle connection.
+  request.socket.setTimeout(0);
+  startWaiting();
+  if ((await comes) === false) return;
+  try {
+    const result = await compile({ program: asked.program, source: asked.source });
+    lastTimes.push(Date.now() - turn.started);
+    if (lastTimes.length > 10) lastTimes.shift();
+    answerJson(response, 200, result);
+  } catch (error) {
+    // The teacher's terminal has the reason; the learner, a line that is not about the source.
+    process.stderr.write(`serve.mjs: a compile failed: ${error.message}\n`);
+    answer(response, 500, 'the server could not compile: its terminal says why');
   } finally {
-    compilesNow -= 1;
+    running.delete(turn);
+    if (client !== null && clients.get(client) === turn) clients.delete(client);
+    startWaiting();
   }
 }
 
 // A connection that sends nothing, or sends its headers too slowly, is dropped within seconds,
 // so that held connections cannot use up the server's file descriptors and lock the page out.
-const server = createServer({ headersTimeout: 5000, requestTimeout: 10000, connectionsCheckingInterval: 1000 },
+const server = createServer({ headersTimeout: 5000, requestTimeout: 10000,
+  connectionsCheckingInterval: 1000 },
   (request, response) => {
     handle(request, response).catch(() => {
       if (!response.headersSent) answer(response, 500, 'cannot read the file');
@@ -340,7 +493,8 @@ server.on('error', (error) => {
     fail(`port ${port} may not be used by this user; give one above 1023, or 0 for any free port`);
   }
   if (error.code === 'EADDRNOTAVAIL') {
-    fail(`${options.listen} is no address of this machine; give one of its own, or leave out --listen`);
+    fail(`${options.listen} is no address of this machine; give one of its own, or leave out ` +
+      '--listen');
   }
   fail(`cannot serve on port ${port}: ${error.message}`);
 });
