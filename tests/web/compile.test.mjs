@@ -285,9 +285,9 @@ test('a compile that takes longer than its time is ended and told so', async () 
 });
 
 const moduleOf = (file) => import(pathToFileURL(resolve(SOURCE_DIR, file)).href);
-const { LIMITS, makeScratch, removeScratch, runSandboxed } =
+const { LIMITS, makeScratch, PROJECT, removeScratch, runSandboxed } =
   await moduleOf('web/server/sandbox.mjs');
-const { canCompile, compileUnavailable, compileVersion } =
+const { canCompile, compileUnavailable, compileVersion, stepMainObject } =
   await moduleOf('web/server/compile.mjs');
 // The user that the tools run as, whose files a tool that wrote outside its folder would leave.
 const toolUser = process.getuid() === 0 ? 65534 : process.getuid();
@@ -388,6 +388,16 @@ test('a compile that stops the compiler answers in the service\'s words, and lea
       true, false],
     ['#include of a file of the machine, past the source check',
       `#include "/etc/hostname"\n${remDups()}`, true, false],
+    // A file that the sandbox shows, but not a header of the standard library: the
+    // preprocessor's own list of included files must stop it.
+    ['#include of the recorder\'s header in the sandbox, past the source check',
+      `#include "${PROJECT}/steps/steps.hpp"\n${remDups()}`, true,
+      [{ line: 1, column: 1, text: 'only the C++ standard library\'s headers may be included' }]],
+    ['a template instantiated without end, below the program',
+      `${remDups()}template <int N> struct Deeper { static const int value = ` +
+      'Deeper<N + 1>::value; };\nint deep = Deeper<0>::value;\n', false,
+      (errors) => errors.length === 1 && errors[0].line === remDups().split('\n').length &&
+        /^recursive template instantiation exceeded maximum depth/.test(errors[0].text)],
     ['a function declared and never defined',
       `int missingFunction(int);\nint value = missingFunction(2);\n${remDups()}`, false,
       [{ line: 1, column: 1, text: 'the program could not be linked: it calls missingFunction, ' +
@@ -430,5 +440,17 @@ test('a compile that stops the compiler answers in the service\'s words, and lea
   } finally {
     delete process.env.COMPILE_TIME_LIMIT;
   }
+  assert.deepEqual(leftovers(), []);
+});
+
+test('a step build\'s main that fails to compile is told in the service\'s words and tried again', async () => {
+  process.env.COMPILE_TIME_LIMIT = '1';
+  try {
+    await assert.rejects(stepMainObject('name-echo'), { message: 'the compiler took too long' });
+  } finally {
+    delete process.env.COMPILE_TIME_LIMIT;
+  }
+  const object = await stepMainObject('name-echo');
+  assert.ok(object.length > 1000, `${object.length} bytes`);
   assert.deepEqual(leftovers(), []);
 });

@@ -154,9 +154,11 @@ export function canCompile() {
 }
 
 // The main of each program's step build (compare.hpp), compiled once for the server's life, as
-// it is the project's own code and the same for every version: the object file's bytes.
+// it is the project's own code and the same for every version: the object file's bytes. A
+// compile of it that fails, which can only be a limit or the server, is not kept: the next
+// version tries again. Its error's message is the answer's words.
 const mainObjects = new Map();
-function stepMainObject(program) {
+export function stepMainObject(program) {
   if (!mainObjects.has(program)) {
     mainObjects.set(program, (async () => {
       const folder = await makeScratch();
@@ -165,9 +167,7 @@ function stepMainObject(program) {
         await ownScratch(folder);
         const built = await run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, '-c', 'main.cpp', '-o',
           'main.o'], folder, 'build');
-        if (built.status !== 0) {
-          throw Object.assign(new Error(`the step build's main: ${built.err}`), { built });
-        }
+        if (built.status !== 0) throw new Error(WORDS[limitHit(built)] ?? WORDS.unknown);
         return await readFile(join(folder, 'main.o'));
       } finally {
         await removeScratch(folder);
@@ -334,8 +334,8 @@ export async function compileVersion({ program, source }, { check = refusal } = 
     try {
       main = await stepMainObject(program);
     } catch (error) {
-      // The project's own code, which compiles: what stopped it was a limit, or the server.
-      return said(WORDS[error.built && limitHit(error.built)] ?? WORDS.unknown);
+      // Not a word of a failure of the server's own, which may name a path.
+      return said(Object.values(WORDS).includes(error.message) ? error.message : WORDS.unknown);
     }
     await writeFile(join(folder, 'main.o'), main);
     await ownScratch(folder);
