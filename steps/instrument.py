@@ -33,11 +33,13 @@ that compiler's install.
 A copy that computed something else would be worse than none, so where the copy cannot be
 written faithfully the script writes nothing and stops with one line that says why: a statement
 of a stepped function that a macro writes (its steps would land beside the macro, not inside
-what it expands to), a body without braces, and a --given variable whose declaration is not
-"NAME = initializer". A local declared without an initializer is recorded only from the
-statement after the first assignment to it at the same level, since reading it before would be
-undefined behaviour, and an iterator only when it is initialised from begin() or end() of a
-string or vector in scope, whose position it is recorded as.
+what it expands to), a body without braces whose end is not its own semicolon, and a --given
+variable whose declaration is not "NAME = initializer". A body without braces is given them,
+with its step inside, as a body is a scope of its own whether braced or not. A local declared
+without an initializer is recorded only from the statement after the first assignment to it at
+the same level, since reading it before would be undefined behaviour, and an iterator only
+when it is initialised from begin() or end() of a string or vector in scope, whose position it
+is recorded as.
 
 Debian's python3-clang-14 provides the parser: the source is read as clang reads it.
 """
@@ -390,9 +392,57 @@ class Instrumenter:
             self.insertions.append(
                 (end.offset - 1, self.step(function, end.line, scope, state), 0))
 
+    def branches(self, statement):
+        """The statements that an if or a loop runs: a loop's body, an if's then and else."""
+        children = list(statement.get_children())
+        if not children:
+            return []
+        if statement.kind == K.DO_STMT:
+            return children[:1]
+        if statement.kind != K.IF_STMT or len(children) < 2:
+            return children[-1:]
+        then, last = children[-2], children[-1]
+        has_else = any(t.spelling == "else" and then.extent.end.offset <= t.extent.start.offset
+                       < last.extent.start.offset for t in statement.get_tokens())
+        return [then, last] if has_else else [last]
+
+    def statement_end(self, statement):
+        """The offset just past STATEMENT and its semicolon, which clang leaves out of the extent
+        of an expression, a return and a loop or if that ends in one; None where other text
+        stands between them."""
+        end = statement.extent.end.offset
+        if self.text[end - 1:end] in (b";", b"}"):
+            return end
+        at = end
+        while self.text[at:at + 1] in (b" ", b"\t", b"\r", b"\n"):
+            at += 1
+        return at + 1 if self.text[at:at + 1] == b";" else None
+
+    def unbraced(self, function, statement, scope, state):
+        """A body without braces gets them, with its step inside: the braces make no difference
+        to what it does, as a body is a scope of its own in any case."""
+        start, end = statement.extent.start.offset, self.statement_end(statement)
+        if end is None:
+            raise SystemExit(f"instrument.py: line {statement.extent.start.line}: the step view "
+                             "cannot tell where this body without braces ends; put braces "
+                             "around it")
+        # As in a braced body, the statement may start with a macro, but no macro may reach into
+        # it from before or write its end.
+        use = self.macro_at(start)
+        if use is not None and use[0] < start:
+            self.refuse_macro(use, statement.extent.start.line)
+        if self.macro_at(end - 1) is not None:
+            self.refuse_macro(self.macro_at(end - 1), statement.extent.start.line)
+        self.insertions.append(
+            (start, "{ " + self.step(function, statement.extent.start.line, scope, state), 0))
+        self.inner(function, statement, scope, state)
+        if statement.kind == K.RETURN_STMT:
+            self.returned(statement)
+        self.insertions.append((end, " }", 4))
+
     def inner(self, function, statement, scope, state):
         """The bodies nested in a statement, with the variables its header declares, and the
-        tests of a loop's condition."""
+        tests of a loop's condition; a body without braces is given them."""
         scope = list(scope)
         header = [c for c in statement.get_children()
                   if c.kind == K.DECL_STMT and statement.kind == K.FOR_STMT]
@@ -401,6 +451,8 @@ class Instrumenter:
                       if v.kind == K.VAR_DECL and initialised(v)]
         if statement.kind in (K.FOR_STMT, K.WHILE_STMT, K.DO_STMT):
             self.test(function, statement, scope, state)
+        branched = (K.FOR_STMT, K.WHILE_STMT, K.DO_STMT, K.CXX_FOR_RANGE_STMT, K.IF_STMT)
+        branches = self.branches(statement) if statement.kind in branched else []
         for child in statement.get_children():
             if child in header:
                 continue
@@ -408,18 +460,13 @@ class Instrumenter:
                 scope.append(Variable(child))
             elif child.kind == K.COMPOUND_STMT:
                 self.body(function, child, scope, state)
-            elif child.kind in (K.IF_STMT, K.FOR_STMT, K.WHILE_STMT, K.DO_STMT,
-                                K.CXX_FOR_RANGE_STMT):
+            elif child in branches and not (statement.kind == K.IF_STMT and
+                                            child.kind == K.IF_STMT and child == branches[-1]
+                                            and len(branches) == 2):
+                self.unbraced(function, child, scope, state)
+            elif child.kind in branched:
+                # An else if, which a braced program writes without braces too.
                 self.inner(function, child, scope, state)
-        braced = (K.FOR_STMT, K.WHILE_STMT, K.DO_STMT, K.CXX_FOR_RANGE_STMT, K.IF_STMT)
-        children = list(statement.get_children())
-        # A do statement's body comes before its condition; every other's comes last.
-        body = children[0] if statement.kind == K.DO_STMT and children else \
-            children[-1] if children else None
-        if statement.kind in braced and body is not None and body.kind not in (
-                K.COMPOUND_STMT, K.IF_STMT):
-            raise SystemExit(f"instrument.py: line {statement.extent.start.line}: a body "
-                             "without braces has no place for its steps")
 
     def function(self, cursor, state_name):
         params = [c for c in cursor.get_children() if c.kind == K.PARM_DECL]

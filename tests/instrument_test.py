@@ -65,17 +65,27 @@ int f(int n) {
 }
 int main() { std::printf("%d", f(1)); }
 """, ["--function", "f"], r"^instrument\.py: line 5: the macro TWICE writes statements"),
-    "a do body without braces": ("""
+    "a body without braces whose semicolon follows a comment": ("""
 #include <cstdio>
 int f(int n) {
-    do
-        n += 2;
-    while (n < 5);
+    if (n > 0)
+        n += 2 /* two */;
     return n;
 }
 int main() { std::printf("%d", f(1)); }
-""", ["--function", "f"], r"^instrument\.py: line 4: a body without braces has no place for "
-     r"its steps\n$"),
+""", ["--function", "f"], r"^instrument\.py: line 5: the step view cannot tell where this body "
+     r"without braces ends; put braces around it\n$"),
+    "a macro that writes the end of a body without braces": ("""
+#include <cstdio>
+#define ADD_TWO(n) n += 2;
+int f(int n) {
+    if (n > 0)
+        ADD_TWO(n)
+    return n;
+}
+int main() { std::printf("%d", f(1)); }
+""", ["--function", "f"], r"^instrument\.py: line 6: the step view cannot tell where this body "
+     r"without braces ends"),
     "--given on a braced initializer": ("""
 #include <cstdio>
 int main() {
@@ -105,6 +115,36 @@ int main() {
 }
 
 COPIED = {
+    "a do body without braces": ("""
+#include <cstdio>
+int f(int n) {
+    do
+        n += 2;
+    while (n < 5);
+    return n;
+}
+int main() { std::printf("%d", f(1)); }
+""", ["--function", "f"], "", {5: {"n": 1}, 7: {"n": 5}}),
+    "an if and an else without braces, in a loop without them, an if in an if, an else if": ("""
+#include <cstdio>
+int f(const int values[], int count) {
+    int current = 1;
+    int best = 1;
+    for (int i = 1; i < count; ++i)
+        if (values[i] % 2 != values[i - 1] % 2) ++current; else current = 1;
+    for (int i = 0; i < count; ++i)
+        if (values[i] > 0)
+            if (values[i] > best) best = values[i];
+    while (best > 100) best /= 2 ;
+    if (count == 0) return 0; else if (count == 1) return values[0];
+    return current * 1000 + best;
+}
+int main() {
+    const int values[] = {3, 4, 5, 5, 200, -7};
+    std::printf("%d", f(values, 6));
+}
+""", ["--function", "f"], "", {7: {"current": 1, "i": 1}, 10: {"i": 0, "best": 1},
+                               11: {"best": 200}, 13: {"current": 3, "best": 100}}),
     "macros inside statements, and a loop a macro starts": ("""
 #include <cerrno>
 #include <cstdio>

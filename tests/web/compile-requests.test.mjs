@@ -361,7 +361,8 @@ test('the source limit is 64 KiB of UTF-8, and a real compile waits its turn', a
   const done = await Promise.all([first, second]);
   for (const answer of done) {
     assert.equal(answer.json.ok, true, JSON.stringify(answer.json.errors));
-    assert.match(answer.json.program, /var Module/);
+    assert.equal(Buffer.from(answer.json.steps, 'base64').subarray(0, 4).toString('latin1'),
+      '\0asm');
   }
   assert.ok(done[0].at <= done[1].at);
 });

@@ -60,15 +60,17 @@ after(() => {
 
 const own = () => `127.0.0.1:${port}`;
 
-// A compile request as the page sends it, or with other headers: one whose value is null is
-// not sent. { status, text, json }.
-function compile(body, headers = {}) {
-  const sent = { Host: own(), Origin: `http://${own()}`, 'Content-Type': 'application/json',
+// A compile request as the page sends it, to the server at port AT, or with other headers: one
+// whose value is null is not sent. { status, text, json }.
+function compile(body, headers = {}, at = port) {
+  const host = `127.0.0.1:${at}`;
+  const sent = { Host: host, Origin: `http://${host}`, 'Content-Type': 'application/json',
     ...headers };
   return new Promise((resolve, reject) => {
     // A connection of its own: node's agent would keep one open between requests, which the
     // server closes after 5 s idle, a race that a slow machine loses.
-    const asking = request({ host: '127.0.0.1', port, path: '/compile', method: 'POST', agent: false,
+    const asking = request({ host: '127.0.0.1', port: at, path: '/compile', method: 'POST',
+      agent: false,
       headers: Object.fromEntries(Object.entries(sent).filter(([, value]) => value !== null)) },
     (response) => {
       const parts = [];
@@ -84,24 +86,34 @@ function compile(body, headers = {}) {
   });
 }
 
-// The lines and variables of the steps that a step build records on INPUT, under node as the
-// page's worker runs it: at the top level, with Module set.
-function stepsOf(build, input) {
+// The page's own build NAME (rem-dups, rem-dups-steps), as the page in WEB_DIR loads it.
+function pageBuild(name) {
+  const { id } = JSON.parse(readFileSync(join(WEB_DIR, 'build.json'), 'utf8'));
+  return join(WEB_DIR, 'b', id, `${name}.js`);
+}
+
+// A script for node that runs the page's build NAME with the module WASM (base64) in place of
+// its own, as the page's worker does, with MODULE, the text of more of emscripten's Module: at
+// the top level, with Module set.
+const withPageBuild = (name, wasm, module = '') => `(() => {
+  const files = require('fs');
+  const file = ${JSON.stringify(pageBuild(name))};
+  Object.assign(globalThis, { require, __filename: file, __dirname: require('path').dirname(file) });
+  globalThis.Module = { wasmBinary: Buffer.from(${JSON.stringify(wasm)}, 'base64'), ${module} };
+  require('vm').runInThisContext(files.readFileSync(file, 'utf8'));
+})();`;
+
+// The lines and variables of the steps that a step build's module records on INPUT, run as the
+// page runs it.
+function stepsOf(wasm, input) {
+  const script = withPageBuild('rem-dups-steps', wasm, `
+    arguments: ['rem-dups'],
+    preRun: [() => { Object.assign(ENV, { STEPS_OUT: '/steps.json', STEPS_HEAD: '400',
+      STEPS_TAIL_FROM: '-1' }); }],
+    onExit: () => files.writeSync(2, FS.readFile('/steps.json', { encoding: 'utf8' })),`);
   const file = join(scratch, 'steps.js');
-  writeFileSync(file, build);
-  const script = `(() => {
-    const files = require('fs');
-    Object.assign(globalThis, { require, __filename: ${JSON.stringify(file)},
-      __dirname: ${JSON.stringify(scratch)} });
-    globalThis.Module = {
-      arguments: ['rem-dups'],
-      preRun: [() => { Object.assign(ENV, { STEPS_OUT: '/steps.json', STEPS_HEAD: '400',
-        STEPS_TAIL_FROM: '-1' }); }],
-      onExit: () => files.writeSync(2, FS.readFile('/steps.json', { encoding: 'utf8' })),
-    };
-    require('vm').runInThisContext(files.readFileSync(${JSON.stringify(file)}, 'utf8'));
-  })();`;
-  const run = spawnSync(process.execPath, ['-e', script], { input });
+  writeFileSync(file, script);
+  const run = spawnSync(process.execPath, [file], { input });
   return shortly(JSON.parse(run.stderr.toString()));
 }
 
@@ -193,7 +205,9 @@ test('a change compiled here runs as the same change compiled natively', async (
   assert.notEqual(changed, remDups());
   const answer = await compile({ program: 'rem-dups', source: changed });
   assert.equal(answer.json.ok, true, JSON.stringify(answer.json.errors));
-  writeFileSync(join(scratch, 'version.js'), answer.json.program);
+  // The terminal runs the step build too, as the program.
+  assert.equal(answer.json.program, null);
+  writeFileSync(join(scratch, 'version.js'), withPageBuild('rem-dups-steps', answer.json.steps));
   writeFileSync(join(scratch, 'version.cpp'), changed);
   const native = spawnSync('c++', ['-std=c++20', '-O2', '-o', join(scratch, 'version'),
     join(scratch, 'version.cpp')]);
@@ -215,7 +229,7 @@ test('a change compiled here runs as the same change compiled natively', async (
   assert.match(broken.json.errors[0].text, /expected ';'/);
 });
 
-test('each of the eight programs compiles as written, and a source the step view cannot copy or call is refused with its reason', async () => {
+test('each of the eight programs compiles as written, and a source the step view cannot copy or call runs in the terminal alone, with the reason', async () => {
   const files = { 'rem-dups': 'array_input/rem_dups.cpp', 'last-occur': 'array_input/last_occur.cpp',
     'left-rotate': 'array_fixed/left_rotate.cpp', 'max-even-odd': 'array_fixed/max_even_odd.cpp',
     'factorial-digits': 'factorial/factorial_digits.cpp', 'vector-grid': 'demos/vector_grid.cpp',
@@ -230,15 +244,39 @@ test('each of the eight programs compiles as written, and a source the step view
   lines[at] = lines[at].replace('++kept;', 'BUMP(kept);');
   const macro = `#define BUMP(x) ++x; ++x\n${lines.join('\n')}`;
   const refused = await compile({ program: 'rem-dups', source: macro });
-  assert.equal(refused.json.ok, false);
-  assert.equal(refused.json.errors[0].line, at + 2);
-  assert.match(refused.json.errors[0].text, /^the step view cannot copy it: line \d+: the macro BUMP/);
-  // An operation that the comparison cannot call as the program declares it.
+  assert.equal(refused.json.ok, true, JSON.stringify(refused.json.errors));
+  assert.equal(refused.json.steps, null);
+  assert.equal(refused.json.stepsRefused.line, at + 2);
+  assert.match(refused.json.stepsRefused.text,
+    /^the step view cannot copy it: line \d+: the macro BUMP/);
+  // The terminal's build runs it as it is compiled natively.
+  writeFileSync(join(scratch, 'macro.js'), withPageBuild('rem-dups', refused.json.program));
+  writeFileSync(join(scratch, 'macro.cpp'), macro);
+  const native = spawnSync('c++', ['-std=c++20', '-O2', '-o', join(scratch, 'macro'),
+    join(scratch, 'macro.cpp')]);
+  assert.equal(native.status, 0, native.stderr.toString());
+  for (const input of ['5 1 1 2 1 1\n', '0\n']) {
+    const ran = [process.execPath, join(scratch, 'macro.js')];
+    const wasm = spawnSync(ran[0], ran.slice(1), { input });
+    const plain = spawnSync(join(scratch, 'macro'), { input });
+    assert.deepEqual([wasm.stdout.toString(), wasm.stderr.toString(), wasm.status],
+      [plain.stdout.toString(), plain.stderr.toString(), plain.status], input);
+  }
+  // An operation that the comparison cannot call as the program declares it, and a stepped
+  // function renamed: each says which name the step view needs.
   const rotate = readFileSync(join(SOURCE_DIR, files['left-rotate']), 'utf8')
     .replace('void leftRotateby1(int values[], int count) {', 'void leftRotateby1(int values[], long count) {');
   const unlinked = await compile({ program: 'left-rotate', source: rotate });
-  assert.deepEqual(unlinked.json.errors, [{ line: 1, column: 1,
-    text: 'the step view needs leftRotateby1 as the program declares it, with the same parameters' }]);
+  assert.equal(unlinked.json.ok, true, JSON.stringify(unlinked.json.errors));
+  assert.deepEqual(unlinked.json.stepsRefused, { line: 1, column: 1, text: 'the step view ' +
+    'cannot run it: it calls leftRotateby1 with the program\'s data, so leftRotateby1 must keep ' +
+    'the name and the parameters it has in the program as written' });
+  const renamed = await compile({ program: 'rem-dups', source: remDups().replaceAll('remDups',
+    'dropRepeats') });
+  assert.equal(renamed.json.ok, true, JSON.stringify(renamed.json.errors));
+  assert.equal(renamed.json.stepsRefused.text, 'the step view cannot copy it: it shows the ' +
+    'steps of remDups, which this version does not define; keep the name it has in the ' +
+    'program as written');
 });
 
 // A class's server, on an address of the network: a compile must name that address, not
@@ -261,6 +299,26 @@ test('a server that listens on another address takes a compile for that address 
     assert.equal(await ask(`127.0.0.2:${classPort}`), 400);
   } finally {
     classroom.kill();
+  }
+});
+
+// A server whose Python cannot instrument a version still compiles it for the terminal, and
+// says that the step view cannot show it.
+test('a server without the step view\'s tools compiles for the terminal and says so', async () => {
+  const { child, port: at } = await startServer([], { ...process.env,
+    STEPS_PYTHON: '/usr/bin/false' });
+  try {
+    const said = await (await fetch(`http://127.0.0.1:${at}/compile`)).json();
+    assert.deepEqual(said, { compiles: true, steps: false });
+    const answer = await compile({ program: 'rem-dups', source: remDups() }, {}, at);
+    assert.equal(answer.json.ok, true, JSON.stringify(answer.json.errors));
+    assert.equal(answer.json.steps, null);
+    assert.equal(Buffer.from(answer.json.program, 'base64').subarray(0, 4).toString('latin1'),
+      '\0asm');
+    assert.deepEqual(answer.json.stepsRefused, { line: 1, column: 1, text: 'the step view ' +
+      'cannot show it: this server lacks the tools that copy a version for the step view' });
+  } finally {
+    child.kill();
   }
 });
 
@@ -409,13 +467,27 @@ test('a compile that stops the compiler answers in the service\'s words, and lea
       `#include <vector>\nvoid f() { std::vector<const int> v; v.push_back(1); }\n${remDups()}`,
       false, (errors) => errors.length > 0 && errors.every((error) => error.line === 2 &&
         /^the standard library refuses this use: /.test(error.text))],
+    // JavaScript that a version would have the page run, each way em++ takes it.
+    ...[['emscripten_run_script', 'extern "C" void emscripten_run_script(const char *);\n' +
+      'static int ran = (emscripten_run_script("postMessage(1)"), 0);\n'],
+    ['an import under emscripten_run_script\'s name', '__attribute__((import_module("env"), ' +
+      'import_name("emscripten_run_script"))) void run(const char *);\n' +
+      'static int ran = (run("postMessage(1)"), 0);\n'],
+    ['emscripten_asm_const_int', 'extern "C" int emscripten_asm_const_int(const char *, ' +
+      'const char *, ...);\nstatic int ran = emscripten_asm_const_int("postMessage(1)", "");\n']]
+      .map(([way, lines]) => [`JavaScript by ${way}`, lines + remDups(), false,
+        [{ line: 1, column: 1, text: 'the page cannot run this version: it asks of the browser ' +
+          'what the program as written does not (JavaScript of its own, or a part of the system ' +
+          'such as the clock)' }]]),
+    ['JavaScript in a hand-written em_js array', '__attribute__((used, visibility("default"))) ' +
+      `extern "C" const char __em_js__evil[] = "(){postMessage(1)}";\n${remDups()}`, false, false],
     ['code for other compilers than em++, which the step view\'s parser must skip as em++ does',
       `#ifndef __EMSCRIPTEN__\n#error for the page alone\n#endif\n${remDups()}`, false, true],
   ];
   for (const [what, source, skipCheck, expected] of rows) {
     const begun = Date.now();
     const answer = await compileVersion({ program: 'rem-dups', source },
-      skipCheck ? unchecked : {});
+      { ...(skipCheck ? unchecked : {}), page: WEB_DIR });
     assert.ok(Date.now() - begun < 60000, `${what}: ${Date.now() - begun} ms`);
     if (expected === true) {
       assert.equal(answer.ok, true, `${what}: ${JSON.stringify(answer.errors)}`);
@@ -435,11 +507,30 @@ test('a compile that stops the compiler answers in the service\'s words, and lea
   // A time-out in the midst of a build.
   process.env.COMPILE_TIME_LIMIT = '2500';
   try {
-    const late = await compileVersion({ program: 'rem-dups', source: remDups() });
+    const late = await compileVersion({ program: 'rem-dups', source: remDups() },
+      { page: WEB_DIR });
     assert.deepEqual(late.errors, [{ line: 1, column: 1, text: 'the compiler took too long' }]);
   } finally {
     delete process.env.COMPILE_TIME_LIMIT;
   }
+  assert.deepEqual(leftovers(), []);
+});
+
+test('a version with warnings compiles, and each warning is told at its line', async () => {
+  const lines = remDups().split('\n');
+  const at = (text) => lines.findIndex((line) => line.includes(text)) + 1;
+  const source = remDups().replace('if (values[i] != lastKept)', 'if (values[i] = lastKept)')
+    .replace('    int kept = 1;\n', '    int kept = 1;\n    int unused = 0;\n') +
+    'inline bool below(int a, unsigned b) { return a < b; }\n';
+  const answer = await compileVersion({ program: 'rem-dups', source }, { page: WEB_DIR });
+  assert.equal(answer.ok, true, JSON.stringify(answer.errors));
+  // Each at the line it was put on, as the lines above it moved: one line for unused, and below
+  // after the last.
+  assert.deepEqual(answer.warnings.map(({ line, severity, text }) => [line, severity,
+    /\[(-W[\w-]+)\]$/.exec(text)?.[1]]), [
+    [at('int kept = 1;') + 1, 'warning', '-Wunused-variable'],
+    [at('if (values[i] != lastKept)') + 1, 'warning', '-Wparentheses'],
+    [lines.length + 1, 'warning', '-Wsign-compare']]);
   assert.deepEqual(leftovers(), []);
 });
 

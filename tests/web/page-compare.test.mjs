@@ -197,9 +197,11 @@ test('a version that never ends on an input is reported and stopped, the page go
 // One version of rem-dups for every outcome of a comparison, so that one compile serves them
 // all: OUTCOME, in its environment, names what it does differently on an array of 3 values (the
 // small inputs) or, with "-random" after it, of more than 8 (the random ones), and nothing
-// otherwise. "slow" takes 1.5 s on each of the first two such arrays, and gives the right result.
+// otherwise. "slow" spins for a quarter of a second or so on each of the first two such arrays,
+// far longer than the program as written takes and far less than the 2 s floor of the patience,
+// and gives the right result: by a count, as a page runs no version that reads a clock.
 const outcomeVersion = (written) => written
-  .replace('#include <cctype>\n', '#include <cctype>\n#include <chrono>\n#include <vector>\n')
+  .replace('#include <cctype>\n', '#include <cctype>\n#include <vector>\n')
   .replace('    std::cout << remDups(values, *count);\n', `
     const char *named = std::getenv("OUTCOME");
     const std::string outcome = named != nullptr ? named : "";
@@ -207,8 +209,7 @@ const outcomeVersion = (written) => written
     static int slowed = 0;
     if (acts && outcome == "slow" && slowed < 2) {
         ++slowed;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < until) {
+        for (volatile long spun = 0; spun < 100000000; spun = spun + 1) {
         }
     }
     for (volatile bool on = acts && outcome == "hang"; on;) {
@@ -303,8 +304,8 @@ test('each outcome of a comparison is told at the input where the version parts,
       assert.equal(result.differs, null, outcome);
       assert.deepEqual([result.tried, result.small, result.random],
         [set.length, smallCount, set.length - smallCount], outcome);
-      // The slow version took 1.5 s on each of two inputs, and was not stopped.
-      if (slow) assert.ok(seconds > 3, `${outcome}: ${seconds} s`);
+      // The slow version, far slower than the program as written on two inputs, was not
+      // stopped (differs is null).
       continue;
     }
     const place = places[at];

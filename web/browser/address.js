@@ -20,8 +20,17 @@ function factorsAsked(input) {
   return total;
 }
 
+// The address the page was opened at.
+const LINK_QUERY = new URLSearchParams(location.search);
+
+// As the page starts: a link's input, but that of a link's version, which edit.js runs once the
+// version is on show.
 function tryInput() {
-  const query = new URLSearchParams(location.search);
+  if (!LINK_QUERY.has('edit')) tryLinkInput();
+}
+
+function tryLinkInput() {
+  const query = LINK_QUERY;
   if (!query.has('input')) return;
   // What the terminal is given and what the step view runs are the same text: the link's, as
   // typing would hand it over, without the controls that it drops.

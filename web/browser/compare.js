@@ -96,8 +96,9 @@ function withMistake(source, mistake) {
   return text;
 }
 
-// One run of the set, by the program as written or by a version: its records as they come.
-function comparisonRun(program, script, env, record) {
+// One run of the set, by the program as written or by a version (WASM, where it is a compiled
+// one): its records as they come.
+function comparisonRun(program, wasm, env, record) {
   const worker = new Worker(BUILD_BASE + 'worker.js');
   const stop = new Int32Array(new SharedArrayBuffer(8));
   const ended = new Promise((done) => {
@@ -115,7 +116,7 @@ function comparisonRun(program, script, env, record) {
   worker.postMessage({ program: program + '-steps', input: new Uint8Array(0),
     keep: { head: 0, tailFrom: -1, tail: 0 }, given: {}, stop,
     pace: new BigInt64Array(new SharedArrayBuffer(8)), env: { ...env, STEPS_COMPARE: '/compared' },
-    script });
+    wasm });
   return { worker, stop, ended };
 }
 
@@ -237,7 +238,7 @@ function compareWithOriginal(program, env = {}) {
     comparing = { token, finish };
     for (const side of sides) {
       const version = side === mine;
-      side.run = comparisonRun(program, version ? versionScript(program, 'stepsUrl') : undefined,
+      side.run = comparisonRun(program, version ? versionBuild(program, 'steps').wasm : undefined,
         version ? { ...versionEnv(program), ...env } : {}, (record) => {
           side.records.push(record);
           side.at.push(performance.now());
@@ -417,6 +418,7 @@ function resultWords(program, result) {
 // both then steps through the input where they part.
 async function compareShown(env = {}) {
   const program = currentProgramName();
+  if (stepsRefusedOf(program)) return { tried: 0, small: 0, random: 0, differs: null };
   const button = document.getElementById('compare-step');
   button.hidden = true;
   lastDifference = null;
@@ -490,10 +492,10 @@ async function tryMistake(program, id, step) {
   const mistake = (await mistakesOf(program)).find((m) => m.id === id);
   if (!mistake || program !== currentProgramName()) return null;
   const source = withMistake(writtenSource, mistake);
-  // The editor keeps the mistake, for the learner to open, and the focus stays where it was.
+  // The editor shows the mistake, apart from the learner's own edit, and the focus stays where
+  // it was.
   const focused = document.activeElement;
-  openEditor(program);
-  setEditorText(source);
+  showBorrowed(program, source, `the common mistake ${mistake.name.toLowerCase()}`);
   await useBuiltVersion(program, source, mistake);
   if (focused?.isConnected) focused.focus();
   setEditStatus(`A common mistake, ${mistake.name.toLowerCase()}: ${mistake.says}`);

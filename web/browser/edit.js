@@ -5,17 +5,28 @@
 // and the status line says how many are ahead. The edit is kept in the page's local storage, a
 // copy per program, so that a reload keeps it; Reset brings back the program as written. A host
 // that compiles nothing, a static one, is told apart by its answer, and the pane says what
-// editing needs there.
+// running a version needs there.
 'use strict';
 
-// The learner's version on show: { program, source, programUrl, stepsUrl, link, variant }, or
+// The learner's version on show: { program, source, builds, stepsRefused, link, variant }, or
 // null; link is the source in the form a link carries it, or null where it is too long for one.
-// A common mistake is one of the copies in the page's own step build, variant K of it, which
-// runs in the terminal too; a compiled version is its own builds' first copy, variant 0.
+// BUILDS has for each of 'program' and 'steps' the page's build that runs it, { program, wasm }:
+// the build's name and the version's module, which the build runs in place of its own. A step
+// build runs in the terminal too. A common mistake is one of the copies in the page's own step
+// build, variant K of it, with no module of its own; a compiled version is its own module's
+// first copy, variant 0. Where the step view cannot copy a version, its steps build is null and
+// STEPSREFUSED, { line, text }, says why; the terminal runs the program's build of it.
 let learnerVersion = null;
 let editor = null;
 let editedProgram = null;
 let writtenSource = ''; // the program as written, as the source pane shows it
+// What the editor shows when it is not the learner's own edit, { what, source }: a common
+// mistake or a link's version, read-only, or null. Meanwhile the learner's own edit waits in
+// ownState, with its undo history, and the version they had on show in ownVersion: Back to my
+// version brings both back, and nothing replaces the edit without their say.
+let borrowed = null;
+let ownState = null;
+let ownVersion = null;
 
 function editKey(program) {
   return 'edit:' + program;
@@ -25,10 +36,12 @@ function setEditStatus(text) {
   document.getElementById('edit-status').textContent = text;
 }
 
-// The script that runs PROGRAM for KIND ('programUrl' or 'stepsUrl'): the learner's version
-// where it is on show, else undefined, for the build as written.
-function versionScript(program, kind) {
-  return learnerVersion?.program === program ? learnerVersion[kind] : undefined;
+// The build that runs PROGRAM for KIND ('program' or 'steps'), as the worker takes it,
+// { program, wasm }: the learner's version where it is on show, else the program as written;
+// null for the steps of a version that the step view cannot copy.
+function versionBuild(program, kind) {
+  if (learnerVersion?.program === program) return learnerVersion.builds[kind];
+  return { program: kind === 'steps' ? program + '-steps' : program };
 }
 
 // The environment that picks the version's copy in the build that holds it.
@@ -58,26 +71,115 @@ function editorText() {
   return editor ? editor.state.doc.toString() : '';
 }
 
+// Puts TEXT in the learner's own edit, as a change that undo takes back.
 function setEditorText(text) {
+  if (borrowed) backToOwnEdit();
   editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: text } });
 }
 
-function makeEditor(text) {
+// The editor's state for TEXT: the learner's own edit, kept in local storage as it changes, or
+// where READONLY, a version on show as it is.
+function editorState(text, readOnly = false) {
   const { basicSetup, EditorView, EditorState, cpp, colours, lintGutter } = window.CodeEditor;
-  editor = new EditorView({
-    parent: document.getElementById('editor'),
-    state: EditorState.create({
-      doc: text,
-      // Long lines wrap, so that a learner never has to scroll sideways to find an error.
-      extensions: [basicSetup, cpp(), colours, lintGutter(), EditorView.lineWrapping,
-        // A tab stop of its own, as a text box is, within the part that scrolls.
-        EditorView.contentAttributes.of({ 'aria-label': 'The program\'s source, to edit',
-          tabindex: '0' }),
-        EditorView.updateListener.of((update) => {
-          if (update.docChanged) saveEdit(editedProgram, update.state.doc.toString());
-        })],
-    }),
+  return EditorState.create({
+    doc: text,
+    // Long lines wrap, so that a learner never has to scroll sideways to find an error.
+    extensions: [basicSetup, cpp(), colours, lintGutter(), EditorView.lineWrapping,
+      // A tab stop of its own, as a text box is, within the part that scrolls.
+      EditorView.contentAttributes.of({ 'aria-label': readOnly ?
+        'A version of the program\'s source, to read' : 'The program\'s source, to edit',
+      tabindex: '0' }),
+      EditorState.readOnly.of(readOnly),
+      EditorView.domEventHandlers({ keydown: (event) => {
+        if (readOnly && !event.ctrlKey && !event.metaKey && !event.altKey &&
+          (event.key.length === 1 || ['Backspace', 'Delete', 'Enter'].includes(event.key))) {
+          setEditStatus(`This is ${borrowed.what}, shown as it is: Edit this version makes it ` +
+            'your edit, and Back to my version brings yours back.');
+        }
+        return false;
+      } }),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged && !readOnly) saveEdit(editedProgram, update.state.doc.toString());
+      })],
   });
+}
+
+// The edit buttons as the editor and what it shows ask.
+function showEditButtons() {
+  const open = document.getElementById('source-pane').classList.contains('editing');
+  document.getElementById('edit-run').hidden = !open;
+  document.getElementById('edit-reset').hidden = !open || borrowed !== null;
+  document.getElementById('edit-adopt').hidden = !open || borrowed === null;
+  document.getElementById('edit-mine').hidden = borrowed === null;
+}
+
+// Shows SOURCE, a version that is not the learner's own edit (WHAT says which), in the editor
+// of PROGRAM, as it is; the learner's own edit and version wait for Back to my version.
+function showBorrowed(program, source, what) {
+  openEditor(program);
+  if (!borrowed) {
+    ownState = editor.state;
+    ownVersion = learnerVersion;
+  }
+  borrowed = { what, source };
+  editor.setState(editorState(source, true));
+  showEditButtons();
+}
+
+// The learner's own edit back in the editor, as they left it.
+function backToOwnEdit() {
+  editor.setState(ownState ?? editorState(savedEdit(editedProgram) ?? writtenSource));
+  borrowed = null;
+  ownState = null;
+  ownVersion = null;
+  showEditButtons();
+}
+
+// Back to my version: the learner's own edit in the editor, and the version they had on show,
+// if any, in the terminal and the step view, without a compile.
+function backToMine(program) {
+  const version = ownVersion;
+  backToOwnEdit();
+  if (learnerVersion !== version) {
+    learnerVersion = version?.program === program ? version : null;
+    showVersion(program);
+    history.replaceState(null, '', addressOfStep());
+  }
+  setEditStatus(learnerVersion ? 'Your edit is back, and the terminal and the step view run ' +
+    'your version.' : 'Your edit is back; the terminal and the step view run the program as ' +
+    'written.');
+}
+
+// Edit this version: the version on show in the editor becomes the learner's own edit, once they
+// say so where it would replace an edit of their own.
+function adoptBorrowed(program) {
+  const own = ownState?.doc.toString() ?? savedEdit(program) ?? writtenSource;
+  const { source, what } = borrowed;
+  if (own !== writtenSource && own !== source && !confirm(`Your own edit of ${program} is ` +
+    `kept. Editing ${what} puts it in its place, and your edit is lost. Edit this version?`)) {
+    return;
+  }
+  borrowed = null;
+  ownState = null;
+  ownVersion = null;
+  editor.setState(editorState(source));
+  saveEdit(program, source);
+  showEditButtons();
+  editor.focus();
+  setEditStatus('This version is now your edit, kept in this browser.');
+}
+
+// Why the step view cannot show the version of PROGRAM on show, { line, text }, or null.
+function stepsRefusedOf(program) {
+  return learnerVersion?.program === program ? learnerVersion.stepsRefused ?? null : null;
+}
+
+// Whether the editor holds an edit of PROGRAM of the learner's own that is not what the
+// terminal and the step view run.
+function editNotRun(program) {
+  if (!editor || editedProgram !== program || borrowed) return false;
+  return editorText() !== (learnerVersion?.program === program ? learnerVersion.source :
+    writtenSource);
 }
 
 // Whether this host compiles: serve.mjs's compile service says so at /compile, where any other
@@ -90,20 +192,28 @@ function probeCompiling() {
   }
   return compiles;
 }
-const NO_COMPILER = 'This host compiles nothing: editing needs the page served by ' +
-  'node web/serve.mjs, with emscripten\'s em++ on the same machine. All else works here.';
+const NO_COMPILER = 'This host compiles nothing: you can edit here, and the common mistakes ' +
+  'run, but Run my version needs the page served by node web/serve.mjs, with emscripten\'s em++ ' +
+  'on the same machine. All else works here.';
 
+// Opens the editor on PROGRAM: on what it showed, where it showed PROGRAM already, else on the
+// learner's kept edit, or the program as written.
 function openEditor(program) {
   const pane = document.getElementById('source-pane');
+  if (!editor || editedProgram !== program) {
+    const state = editorState(savedEdit(program) ?? writtenSource);
+    if (editor) editor.setState(state);
+    else editor = new window.CodeEditor.EditorView({ parent: byId('editor'), state });
+    borrowed = null;
+    ownState = null;
+    ownVersion = null;
+  }
   editedProgram = program;
-  const text = savedEdit(program) ?? learnerVersion?.source ?? writtenSource;
-  if (!editor) makeEditor(text);
-  else setEditorText(text);
   pane.classList.add('editing');
   document.getElementById('editor').hidden = false;
   document.getElementById('source').hidden = true;
   document.getElementById('edit').setAttribute('aria-pressed', 'true');
-  for (const id of ['edit-run', 'edit-reset']) document.getElementById(id).hidden = false;
+  showEditButtons();
   // Opened at the operation, as the source is.
   const start = PROGRAMS.find((p) => p.name === program).start;
   const at = editor.state.doc.toString().indexOf('\n' + start);
@@ -122,17 +232,12 @@ function closeEditor() {
   document.getElementById('editor').hidden = true;
   document.getElementById('source').hidden = false;
   document.getElementById('edit').setAttribute('aria-pressed', 'false');
-  for (const id of ['edit-run', 'edit-reset']) document.getElementById(id).hidden = true;
+  showEditButtons();
 }
 
-// Puts VERSION, { source, variant, ... }, on show as PROGRAM's learner's version, with BUILDS,
-// { programUrl, stepsUrl }, and runs it.
+// Puts VERSION, { source, builds, variant }, on show as PROGRAM's learner's version, and runs
+// it.
 async function putOnShow(program, version) {
-  if (learnerVersion) {
-    for (const url of [learnerVersion.programUrl, learnerVersion.stepsUrl]) {
-      if (url.startsWith('blob:')) URL.revokeObjectURL(url);
-    }
-  }
   learnerVersion = { program, ...version, link: await linkForm(version.source) };
   if (editor) showErrors([]);
   closeEditor();
@@ -142,8 +247,8 @@ async function putOnShow(program, version) {
 
 // Puts MISTAKE's SOURCE on show, from the page's own step build, where it is built.
 async function useBuiltVersion(program, source, mistake) {
-  const built = BUILD_BASE + program + '-steps.js';
-  await putOnShow(program, { source, programUrl: built, stepsUrl: built,
+  const built = { program: program + '-steps' };
+  await putOnShow(program, { source, builds: { program: built, steps: built },
     variant: mistake.variant });
 }
 
@@ -254,18 +359,29 @@ async function compileVersion(program, source) {
     setEditStatus(`Not compiled: ${result.refused}.`);
     return { ok: false, errors: [], refused: result.refused };
   }
+  const warnings = result.warnings ?? [];
   if (!result.ok) {
-    showErrors(result.errors);
+    showErrors([...result.errors, ...warnings]);
     const [first] = result.errors;
     const more = result.errors.length > 1 ? ` (and ${result.errors.length - 1} more)` : '';
     setEditStatus(`Your version does not compile (${seconds} s)` +
       (first ? `: line ${first.line}: ${first.text}${more}` : '.'));
     return { ok: false, errors: result.errors };
   }
-  const url = (text) => URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
-  await putOnShow(program, { source, programUrl: url(result.program),
-    stepsUrl: url(result.steps), variant: 0 });
-  setEditStatus(`Compiled in ${seconds} s: the terminal and the step view run your version.`);
+  // The modules come as base64, which JSON carries. The step build runs in the terminal too.
+  const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const stepped = result.steps && { program: program + '-steps', wasm: bytes(result.steps) };
+  await putOnShow(program, { source, stepsRefused: result.stepsRefused ?? null, variant: 0,
+    builds: { program: stepped ?? { program, wasm: bytes(result.program) }, steps: stepped } });
+  // A warning does not stop the version, but it is often the fault: each is marked in the
+  // editor, and the first is told.
+  showErrors(warnings);
+  const [first] = warnings;
+  const more = warnings.length > 1 ? ` (and ${warnings.length - 1} more)` : '';
+  const refused = result.stepsRefused;
+  setEditStatus(`Compiled in ${seconds} s` + (first ? `, with a warning at line ${first.line}: ` +
+    `${first.text}${more}` : '') + (refused ? `: the terminal runs your version, but ${refused.text}` +
+    '.' : ': the terminal and the step view run your version.'));
   return { ok: true, errors: [] };
 }
 
@@ -289,12 +405,16 @@ function showErrors(errors) {
 // The source pane and the runs, for the learner's version or the program as written.
 function showVersion(program) {
   document.getElementById('edit-original').hidden = learnerVersion === null;
-  document.getElementById('compare').hidden = learnerVersion === null;
+  // Compare runs the version's step build.
+  document.getElementById('compare').hidden = learnerVersion === null ||
+    learnerVersion.stepsRefused;
   stopComparing();
   setCompareResult('');
   document.getElementById('compare-step').hidden = true;
   document.getElementById('version').textContent = learnerVersion === null ?
-    'The program as written.' : 'Your version, which the terminal and the step view run.';
+    'The program as written.' : learnerVersion.stepsRefused ? 'Your version, which the ' +
+    'terminal runs; the step view cannot show it.' :
+    'Your version, which the terminal and the step view run.';
   showSourceText(learnerVersion?.source ?? null);
   const { example, data } = PROGRAMS.find((p) => p.name === program);
   prepareSteps(program, example ?? data);
@@ -304,6 +424,11 @@ function showVersion(program) {
 // Called as a program is chosen: it is shown as written, and the editor is closed.
 function prepareEditing(program, written) {
   writtenSource = written;
+  if (editedProgram !== program) {
+    borrowed = null;
+    ownState = null;
+    ownVersion = null;
+  }
   if (learnerVersion?.program !== program) {
     learnerVersion = null;
     document.getElementById('edit-original').hidden = true;
@@ -326,11 +451,17 @@ function setUpEditing(currentProgram) {
   document.getElementById('edit-run').onclick = () => compileVersion(currentProgram(),
     editorText());
   document.getElementById('edit-reset').onclick = () => {
+    if (editorText() !== writtenSource && !confirm('Reset puts the program as written in place ' +
+      'of your edit, which is then lost. Reset?')) {
+      return;
+    }
     setEditorText(writtenSource);
     saveEdit(currentProgram(), writtenSource);
     showErrors([]);
     setEditStatus('The program as written is back in the editor.');
   };
+  document.getElementById('edit-mine').onclick = () => backToMine(currentProgram());
+  document.getElementById('edit-adopt').onclick = () => adoptBorrowed(currentProgram());
   document.getElementById('edit-original').onclick = () => {
     learnerVersion = null;
     showVersion(currentProgram());
@@ -350,11 +481,27 @@ async function linkForm(source) {
   return text.length <= LINK_EDIT ? text : null;
 }
 
+// The source a link's TEXT carries; a RangeError where it inflates past the server's limit of
+// 64 KiB for a version, which is given up on as soon as it is past.
+const SOURCE_BYTES = 64 * 1024;
 async function fromLinkForm(text) {
   const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
   const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  return new Response(stream).text();
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'))
+    .getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > SOURCE_BYTES) {
+      reader.cancel();
+      throw new RangeError('over 64 KiB');
+    }
+    parts.push(value);
+  }
+  return new TextDecoder().decode(await new Blob(parts).arrayBuffer());
 }
 
 function versionLink(program) {
@@ -365,20 +512,40 @@ function versionTooLong(program) {
   return learnerVersion?.program === program && learnerVersion.link === null;
 }
 
-// An edit that a link brings (?edit=...): put in the editor once the program's source is on
-// show, for the learner to run; a link starts no compile by itself.
+// A version that a link brings (?edit=...): shown in the editor as it is, once the program's
+// source is on show, apart from the learner's own edit, which it replaces only when they say
+// so. A link to a step of the version (?input=...&step=N) has it compiled, to open at that
+// step of the version's run; a link without one starts no compile.
 let linkEdit = new URLSearchParams(location.search).get('edit');
-function editFromLink(program) {
+async function editFromLink(program) {
   const text = linkEdit;
   linkEdit = null;
   if (text === null) return;
-  fromLinkForm(text.slice(0, LINK_EDIT)).then((source) => {
-    if (program !== currentProgramName()) return;
-    openEditor(program);
-    setEditorText(source);
-    setEditStatus('This link brings a version of the program: Run my version compiles and runs ' +
-      'it.');
-  }, () => setEditStatus('This link\'s version of the program cannot be read.'));
+  let source;
+  try {
+    source = await fromLinkForm(text.slice(0, LINK_EDIT));
+  } catch (error) {
+    setEditStatus(error instanceof RangeError ? 'This link\'s version of the program is larger ' +
+      'than the 64 KiB a version may have, and is not opened.' :
+      'This link\'s version of the program cannot be read.');
+    tryLinkInput();
+    return;
+  }
+  if (program !== currentProgramName()) return;
+  openEditor(program);
+  // A reload of the page's own address brings the learner's own edit.
+  if (editorText() !== source) showBorrowed(program, source, 'this link\'s version');
+  setEditStatus('This link brings a version of the program, in the editor: Run my version ' +
+    'compiles and runs it' + (borrowed ? ', and Back to my version brings your own edit back.' :
+    '.'));
+  if (!LINK_QUERY.has('input')) return;
+  const compiled = (await probeCompiling()) && (await compileVersion(program, source)).ok;
+  if (program !== currentProgramName()) return;
+  tryLinkInput();
+  if (!compiled) {
+    setEditStatus('This link is to a step of its version, which is not compiled here: the ' +
+      'terminal and the step view run the program as written.');
+  }
 }
 
 // For the page's tests: the editor's text.

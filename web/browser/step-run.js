@@ -42,7 +42,7 @@ function runStepBuild(program, input, keep, given, progress, pace, tailFrom = un
     worker.onerror = (event) => failed(new Error(event.message));
     worker.postMessage({ program: program + '-steps', input, keep, arguments: [], given,
       stop: running.stop, pace, tailFrom, env,
-      script: original ? undefined : versionScript(program, 'stepsUrl') });
+      wasm: original ? undefined : versionBuild(program, 'steps').wasm });
   });
 }
 
@@ -61,6 +61,14 @@ function stepAtFromLink(step) {
 // run is cut at its first count of steps.
 function stepThrough(program, input, given = {}, text = '',
   { beside: both = false, cut = false } = {}) {
+  const refused = stepsRefusedOf(program);
+  if (refused) {
+    stopStepping();
+    prepareSteps(program);
+    setStepStatus(refused.text[0].toUpperCase() + refused.text.slice(1) + '. The terminal runs ' +
+      'your version all the same, and Show the program as written steps the program.');
+    return;
+  }
   // Whether this run is on other data than the program's own, which the terminal runs.
   const ownData = builtInData === null || (decoderOfSteps.decode(input) === builtInData.input &&
     JSON.stringify(given) === JSON.stringify(builtInData.given));

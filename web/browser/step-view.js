@@ -314,8 +314,10 @@ function setUpSteps(currentProgram, lastRunInput) {
   // The address of the page is the step's, which showStep keeps there.
   byId('step-copy-link').onclick = () => {
     const link = location.href;
-    const without = versionTooLong(currentProgramName()) ? ' It brings the program as written: ' +
-      'your version is too long for a link.' : '';
+    const program = currentProgramName();
+    const without = (versionTooLong(program) ? ' It brings the program as written: your version ' +
+      'is too long for a link.' : '') + (editNotRun(program) ? ' Your edit is not in it, as it ' +
+      'has not been run: Run my version, then Copy link.' : '');
     navigator.clipboard.writeText(link).then(() => setStepStatus('The link to this step is ' +
       'copied.' + without), () => setStepStatus('The link could not be copied; it is the ' +
       'address of this page: ' + link + without));

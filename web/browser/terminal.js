@@ -253,7 +253,7 @@ function start(program) {
     setStatus('the program could not be started: ' + (event.message || 'its build did not load'));
     checkBuild();
   };
-  worker.postMessage({ program, control, bytes, script: versionScript(program, 'programUrl'),
+  worker.postMessage({ ...versionBuild(program, 'program'), control, bytes,
     env: versionEnv(program) });
   checkBuild();
   setStatus('running');

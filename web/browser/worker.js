@@ -1,11 +1,13 @@
 // Runs one program in a Web Worker for the page, so that a read can block until the user has
-// typed a line: message { program, control, bytes, script } starts PROGRAM.js, or SCRIPT where
-// given (a learner's version, compiled by serve.mjs), with standard input in the shared memory
-// that streams.js reads from. The worker reports { type: 'read' } when the program
+// typed a line: message { program, control, bytes, wasm } starts PROGRAM.js, one of the page's
+// own builds beside this file, with standard input in the shared memory that streams.js reads
+// from. WASM, where given, is the module of a learner's version (compiled by serve.mjs) for the
+// build to run in place of its own: it is run with the build's JavaScript, never any of its
+// own, and only where it asks for nothing that the build does not give its own module. The worker reports { type: 'read' } when the program
 // waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
 //
 // A step run, { program, input, keep: { head, tailFrom, tail }, arguments, given, stop, pace,
-// tailFrom, script }, starts PROGRAM.js (or SCRIPT), a program's instrumented build, with
+// tailFrom, wasm }, starts PROGRAM.js (with WASM), a program's instrumented build, with
 // ARGUMENTS and with each of GIVEN as STEPS_GIVEN_<name> in its environment, on the whole of
 // INPUT, drops what it writes, reports { type: 'progress', steps } as the recorder counts the
 // steps, and at the end { type: 'exit', status, steps, err } with the text of the steps it
@@ -113,5 +115,29 @@ self.onmessage = function (event) {
     // An abort has no exit status of its own; a crashing C program would end with SIGABRT.
     onAbort: function () { end(134); },
   };
-  importScripts(start.script ?? start.program + '.js');
+  if (start.wasm) self.Module.instantiateWasm = instantiateVersion(start.wasm);
+  // A name of the page's builds alone, never a script from elsewhere.
+  if (!/^[a-z]+(?:-[a-z]+)*$/.test(start.program)) throw new Error('no such build');
+  importScripts(start.program + '.js');
 };
+
+// The build's way to start a module (emscripten's Module.instantiateWasm) for the version's
+// module WASM: IMPORTS is what the build gives its own, and a module that asks for anything
+// else is not started.
+function instantiateVersion(wasm) {
+  return function (imports, receive) {
+    var module = new WebAssembly.Module(wasm);
+    var unknown = WebAssembly.Module.imports(module).filter(function (wanted) {
+      return !(imports[wanted.module] && wanted.name in imports[wanted.module]);
+    });
+    if (unknown.length > 0) {
+      // Thrown outside the build, which would only log it and wait: the page hears it.
+      setTimeout(function () {
+        throw new Error('this version asks the browser for what the program as written does not');
+      });
+      return {};
+    }
+    receive(new WebAssembly.Instance(module, imports), module);
+    return {};
+  };
+}

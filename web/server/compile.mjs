@@ -1,11 +1,21 @@
 // Compiles a learner's version of one of the eight programs as the web build compiles the
-// program itself: the program, for the terminal, and its instrumented copy (steps/instrument.py),
-// for the step view, both with emscripten's em++ and the web build's flags, into JavaScript that
-// the page's worker runs; the instrumented copy under the main that the page's comparison runs
-// (steps/compare.hpp), as the page's own step builds are. Nothing of the learner's runs here: the
-// tools only read and write.
-//   compileVersion({ program, source }) gives { ok: true, program, steps }, the two builds'
-//   text, or { ok: false, errors: [{ line, column, text }] }.
+// program's step build: its instrumented copy (steps/instrument.py) under the main that the
+// page's comparison runs (steps/compare.hpp), with emscripten's em++ and the web build's flags,
+// into WebAssembly that the page's worker runs, for the step view and for the terminal alike, as
+// the page runs its common mistakes. Where the step view cannot copy the version, the program
+// alone is built, for the terminal, and the answer says why the step view cannot show it.
+// Nothing of the learner's runs here: the tools only read and write.
+//   compileVersion({ program, source }, { page }) gives { ok: true, steps, program, stepsRefused,
+//   warnings }: the step build's module in base64, or null and then the program's module and
+//   why the step view cannot show it, { line, column, text }; and the compiler's warnings at
+//   the lines of the learner's file, [{ line, column, text, severity: 'warning' }]. Or it gives
+//   { ok: false, errors: [{ line, column, text }], warnings }.
+//   PAGE is the folder of the page that runs the modules (web/build/assemble.mjs). Nothing of
+//   the JavaScript that em++ writes around a module is sent, for it holds what the learner's
+//   code asks of the browser: the page runs a module with its own build's JavaScript, so a
+//   version is refused unless em++ wrote for it, byte for byte, the JavaScript of the page's
+//   own build. One with JavaScript of its own (EM_JS, EM_ASM, emscripten_run_script) or that
+//   calls on a part of the system that the build does not (a clock) differs there.
 //   canCompile() tells whether the server can compile at all, compileUnavailable() why not.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
 // of the files it includes is checked again before it is compiled: every one must lie in the
@@ -103,8 +113,8 @@ function probeToolchain() {
   }
   toolchain.clangFlags = parserFlags(runSandboxedSync('em++', ['--cflags', ...COMPILE_FLAGS],
     LIMITS.probe).out);
+  // Without it, the server still compiles for the terminal.
   toolchain.python = stepsPython();
-  if (toolchain.python.problem) toolchain.problem = toolchain.python.problem;
   return toolchain;
 }
 
@@ -153,6 +163,11 @@ export function canCompile() {
   return compileUnavailable() === null;
 }
 
+// Why the server cannot build a version for the step view, in one line, or null where it can.
+export function stepsUnavailable() {
+  return probeToolchain().python?.problem ?? null;
+}
+
 // The main of each program's step build (compare.hpp), compiled once for the server's life, as
 // it is the project's own code and the same for every version: the object file's bytes. A
 // compile of it that fails, which can only be a limit or the server, is not kept: the next
@@ -178,6 +193,59 @@ export function stepMainObject(program) {
   return mainObjects.get(program);
 }
 
+// A build's JavaScript with its module, in it as a data URI (-sSINGLE_FILE), taken out:
+// { glue, wasm }, or null where it holds no module or more than one.
+const DATA_URI = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/g;
+function splitBuild(text) {
+  const found = [...text.matchAll(DATA_URI)];
+  if (found.length !== 1) return null;
+  return { glue: text.replace(DATA_URI, ''), wasm: Buffer.from(found[0][1], 'base64') };
+}
+
+// The names of a module's custom sections, which may hold anything at all (a section is an id,
+// its size as LEB128, and its bytes; a custom section's bytes start with its name's).
+function customSections(wasm) {
+  const names = [];
+  let at = 8;
+  const leb = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const byte = wasm[at++] ?? 0;
+      value += (byte & 0x7f) * 2 ** shift;
+      if (!(byte & 0x80) || at >= wasm.length) return value;
+    }
+  };
+  while (at < wasm.length) {
+    const id = wasm[at++];
+    const end = leb() + at;
+    if (id === 0) names.push(wasm.subarray(at, at + leb()).toString('latin1'));
+    at = end;
+  }
+  return names;
+}
+
+// The page's own build NAME (rem-dups, rem-dups-steps), as the page in PAGE loads it, split.
+async function pageBuild(page, name) {
+  try {
+    const { id } = JSON.parse(await readFile(join(page, 'build.json'), 'utf8'));
+    return splitBuild(await readFile(join(page, 'b', String(id), `${name}.js`), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+// The module of the version's build in FOLDER, BUILT, in base64, where the page's build NAME
+// runs it as it runs its own: the same JavaScript, and no custom section that the page's
+// module lacks; else null.
+async function moduleFor(folder, built, page, name) {
+  const mine = splitBuild(await readFile(join(folder, built), 'utf8'));
+  const own = await pageBuild(page, name);
+  if (!mine || !own || mine.glue !== own.glue) return null;
+  const known = customSections(own.wasm);
+  if (!customSections(mine.wasm).every((section) => known.includes(section))) return null;
+  return mine.wasm.toString('base64');
+}
+
 // The answers in the service's own words, for what is not a diagnostic at a line of the
 // learner's file.
 const said = (text) => ({ ok: false, errors: [{ line: 1, column: 1, text }] });
@@ -191,6 +259,9 @@ const WORDS = {
   library: 'the compiler stopped at a part of the standard library this version uses wrongly',
   unknown: 'the compiler stopped without naming a line of this file',
   steps: 'the step view cannot copy it: its parser stopped without naming a line of this file',
+  glue: 'the page cannot run this version: it asks of the browser what the program as written ' +
+    'does not (JavaScript of its own, or a part of the system such as the clock)',
+  page: 'the server cannot compile: it serves no page to run a version in',
 };
 
 // Which limit of the sandbox a tool ran into, by how it ended (128 and SIGXCPU's number, 24, or
@@ -271,6 +342,19 @@ function errorsOf(result, file) {
   return [{ line: 1, column: 1, text: inHeader ? WORDS.library : WORDS.unknown }];
 }
 
+// The warnings of a build of FILE at its lines, in their order in the file (clang tells an unused
+// variable at the end of its function), the first WARNING_LIMIT of them: each a fault the
+// version may well have, which does not stop it.
+const WARNING_LIMIT = 20;
+function warningsOf(result, file) {
+  const name = file.replace(/[.]/g, '\\.');
+  const warning = new RegExp(`^${name}:(\\d+):(\\d+): warning: (.*)$`, 'gm');
+  return [...result.err.matchAll(warning)].map((found) => ({ line: Number(found[1]),
+    column: Number(found[2]), text: withoutPaths(found[3]), severity: 'warning' }))
+    .sort((one, other) => one.line - other.line || one.column - other.column)
+    .slice(0, WARNING_LIMIT);
+}
+
 // The instrumenter's one line about FILE, where it stopped on purpose: its reason, which names
 // no path, with the line it gives; else the service's words.
 function instrumenterErrors(result) {
@@ -281,8 +365,11 @@ function instrumenterErrors(result) {
     return [{ line: 1, column: 1, text: limit ? WORDS[limit] : WORDS.steps }];
   }
   const line = /^line (\d+)/.exec(reason[1]);
-  return [{ line: line ? Number(line[1]) : 1, column: 1,
-    text: `the step view cannot copy it: ${reason[1]}` }];
+  // A stepped function renamed or gone: the step view shows that function's steps.
+  const gone = /^\S+ defines no (.+)$/.exec(reason[1]);
+  return [{ line: line ? Number(line[1]) : 1, column: 1, text: gone ? 'the step view cannot ' +
+    `copy it: it shows the steps of ${gone[1]}, which this version does not define; keep the ` +
+    'name it has in the program as written' : `the step view cannot copy it: ${reason[1]}` }];
 }
 
 // The files that FILE includes, by the preprocessor's own list, must all lie in the system
@@ -306,7 +393,7 @@ async function includesOutside(file, folder) {
 
 // CHECK is the source check, which only the tests replace: to see what the sandbox and the
 // answer make of a source that the check would refuse.
-export async function compileVersion({ program, source }, { check = refusal } = {}) {
+export async function compileVersion({ program, source }, { check = refusal, page } = {}) {
   const file = FILES[program];
   if (!file) return said('no such program');
   if (Buffer.byteLength(source) > SOURCE_LIMIT) return said('the source is over 64 KiB');
@@ -314,6 +401,7 @@ export async function compileVersion({ program, source }, { check = refusal } = 
   if (refused) return { ok: false, errors: [refused] };
   const { problem, clangFlags, python } = probeToolchain();
   if (problem) return said('the server cannot compile');
+  if (!page) return said(WORDS.page);
   const folder = await makeScratch();
   try {
     await writeFile(join(folder, file), source);
@@ -327,9 +415,6 @@ export async function compileVersion({ program, source }, { check = refusal } = 
     if (includes.verdict === 'failed') {
       return { ok: false, errors: errorsOf(includes.listed, file) };
     }
-    // The two builds at once, on two cores where there are: the program, and the instrumenter
-    // and then the instrumented copy.
-    const copy = 'stepped.cpp';
     let main;
     try {
       main = await stepMainObject(program);
@@ -339,34 +424,52 @@ export async function compileVersion({ program, source }, { check = refusal } = 
     }
     await writeFile(join(folder, 'main.o'), main);
     await ownScratch(folder);
-    const [built, stepped] = await Promise.all([
-      run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file, '-o',
-        'program.js'], folder, 'build'),
-      run(python.command, [inProject('steps/instrument.py'), file, copy, ...steppedOf(program),
+    // At once, on two cores where there are: the version's own errors and warnings, at its
+    // lines, and the instrumenter and then the step build.
+    const copy = 'stepped.cpp';
+    const [checked, stepped] = await Promise.all([
+      run('em++', [...COMPILE_FLAGS, '-fsyntax-only', file], folder, 'build'),
+      python.problem ? { instrumented: null } : run(python.command, [inProject('steps/instrument.py'), file, copy, ...steppedOf(program),
         '--rename', 'v0_', ...clangFlags.map((flag) => `--clang-arg=${flag}`)], folder,
       'instrument').then((instrumented) => (instrumented.status !== 0 ? { instrumented } :
         run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB',
           LINK_OPTIMISATION, '-Dmain=v0_main', copy, 'main.o', '-o', 'steps.js'], folder,
         'build'))),
     ]);
-    if (built.status !== 0) return { ok: false, errors: errorsOf(built, file) };
-    if (stepped.instrumented) {
-      return { ok: false, errors: instrumenterErrors(stepped.instrumented) };
-    }
-    if (stepped.status !== 0) {
+    const warnings = warningsOf(checked, file);
+    if (checked.status !== 0) return { ok: false, errors: errorsOf(checked, file), warnings };
+    // Why the step view cannot show the version, or null where it can.
+    let stepsRefused = null;
+    if (stepped.instrumented === null) {
+      stepsRefused = { line: 1, column: 1, text: 'the step view cannot show it: this server ' +
+        'lacks the tools that copy a version for the step view' };
+    } else if (stepped.instrumented) {
+      [stepsRefused] = instrumenterErrors(stepped.instrumented);
+      if (limitHit(stepped.instrumented)) return { ok: false, errors: [stepsRefused], warnings };
+    } else if (stepped.status !== 0) {
+      if (limitHit(stepped)) return { ok: false, errors: errorsOf(stepped, copy), warnings };
       // The comparison and the step view call main, and left-rotate's and max-even-odd's
-      // operation, as the program declares them.
-      // The linker names the function it misses as mangled: _Z, the name's length, the name.
+      // operation, as the program declares them. The linker names the function it misses as
+      // mangled: _Z, the name's length, the name. Any other failure is the version's own, which
+      // the program's build tells below.
       const missing = /undefined symbol: _Z(\d+)v0_(\w+)/.exec(stepped.err);
-      if (missing && !limitHit(stepped)) {
-        const name = missing[2].slice(0, Number(missing[1]) - 3);
-        return said(`the step view needs ${name} as the program declares it, with the same ` +
-          'parameters');
-      }
-      return { ok: false, errors: errorsOf(stepped, copy) };
+      const name = missing && missing[2].slice(0, Number(missing[1]) - 3);
+      stepsRefused = { line: 1, column: 1, text: name ? 'the step view cannot run it: it ' +
+        `calls ${name} with the program's data, so ${name} must keep the name and the ` +
+        'parameters it has in the program as written' : WORDS.steps };
     }
-    return { ok: true, program: await readFile(join(folder, 'program.js'), 'utf8'),
-      steps: await readFile(join(folder, 'steps.js'), 'utf8') };
+    if (stepsRefused === null) {
+      const steps = await moduleFor(folder, 'steps.js', page, `${program}-steps`);
+      if (!steps) return said(WORDS.glue);
+      return { ok: true, steps, program: null, stepsRefused, warnings };
+    }
+    // The terminal's build alone, where the step view cannot show the version.
+    const built = await run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file,
+      '-o', 'program.js'], folder, 'build');
+    if (built.status !== 0) return { ok: false, errors: errorsOf(built, file), warnings };
+    const terminal = await moduleFor(folder, 'program.js', page, program);
+    if (!terminal) return said(WORDS.glue);
+    return { ok: true, steps: null, program: terminal, stepsRefused, warnings };
   } finally {
     await removeScratch(folder);
   }

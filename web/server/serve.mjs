@@ -9,7 +9,8 @@
 //
 // Where emscripten's em++ is on the path, and unless --no-compile is given, it also compiles a
 // learner's version of a program (compile.mjs): POST /compile with the JSON body { program,
-// source } answers { ok, errors } or { ok, program, steps }, and GET /compile { compiles: true }.
+// source } answers { ok, errors } or { ok, steps, program, stepsRefused }, and GET /compile
+// { compiles: true, steps }, where STEPS tells whether the step view's builds are made too.
 // Such a request is taken only from the page's own origin at the address served, whose Host and
 // Origin it must name (no other site's page, and no name that a rebinding DNS points here), with
 // a JSON body, which no form of another site can send.
@@ -30,7 +31,7 @@ import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  canCompile, compileUnavailable, compileVersion, PROGRAMS, SOURCE_LIMIT,
+  canCompile, compileUnavailable, compileVersion, PROGRAMS, SOURCE_LIMIT, stepsUnavailable,
 } from './compile.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -158,7 +159,7 @@ async function fileFor(target) {
 async function handle(request, response) {
   if (compiling && request.url === '/compile') {
     // A GET tells the page that this host compiles.
-    if (request.method === 'GET') answerJson(response, 200, { compiles: true });
+    if (request.method === 'GET') answerJson(response, 200, { compiles: true, steps });
     else if (request.method === 'POST') await compileRequest(request, response);
     else answer(response, 405, 'only GET and POST', { Allow: 'GET, POST' });
     return;
@@ -197,6 +198,10 @@ const compiling = options.compile && (fakeMs !== undefined || canCompile());
 // Where the tools cannot run in their sandbox, nothing is compiled, and the teacher is told why.
 if (options.compile && !compiling) {
   process.stderr.write(`serve.mjs: not compiling: ${compileUnavailable()}\n`);
+}
+const steps = compiling && fakeMs === undefined ? stepsUnavailable() === null : compiling;
+if (compiling && !steps) {
+  process.stderr.write(`serve.mjs: compiling for the terminal alone: ${stepsUnavailable()}\n`);
 }
 const compile = fakeMs === undefined ? compileVersion : ({ source }) =>
   new Promise((done, fail) => setTimeout(() => (source === 'throw' ?
@@ -395,7 +400,7 @@ async function compileRequest(request, response) {
   startWaiting();
   if ((await comes) === false) return;
   try {
-    const result = await compile({ program: asked.program, source: asked.source });
+    const result = await compile({ program: asked.program, source: asked.source }, { page: root });
     lastTimes.push(Date.now() - turn.started);
     if (lastTimes.length > 10) lastTimes.shift();
     answerJson(response, 200, result);
