@@ -3,6 +3,7 @@
 
     instrument.py SOURCE OUT --function NAME[=STATE] ... [--given VARIABLE ...] [--rename PREFIX]
                   [--clang-arg ARG ...]
+    instrument.py --precompile HEADER OUT [--clang-arg ARG ...]
 
 Each named function gets, before every statement of its body and before the closing brace of a
 body that can run off its end, a call that records the function, the line and every variable in
@@ -40,6 +41,10 @@ without an initializer is recorded only from the statement after the first assig
 the same level, since reading it before would be undefined behaviour, and an iterator only
 when it is initialised from begin() or end() of a string or vector in scope, whose position it
 is recorded as.
+
+With --precompile, the script writes the parser's precompiled form of HEADER to OUT instead,
+for a later parse to take with --clang-arg=-include-pch --clang-arg=OUT: a parse of a source
+that includes standard headers takes a third of the time when they come precompiled.
 
 Debian's python3-clang-14 provides the parser: the source is read as clang reads it.
 """
@@ -526,11 +531,26 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("source")
     parser.add_argument("out")
-    parser.add_argument("--function", action="append", required=True)
+    parser.add_argument("--function", action="append", default=[])
+    parser.add_argument("--precompile", action="store_true")
     parser.add_argument("--rename")
     parser.add_argument("--given", action="append", default=[])
     parser.add_argument("--clang-arg", action="append", default=[])
     args = parser.parse_args()
+    if args.precompile:
+        # Without the header's timestamp, which a copy of it made later does not share.
+        unit = ci.Index.create().parse(
+            args.source, args=["-std=c++20", "-x", "c++-header", "-Xclang", "-fno-pch-timestamp",
+                               *args.clang_arg],
+            options=ci.TranslationUnit.PARSE_INCOMPLETE |
+            ci.TranslationUnit.PARSE_DETAILED_PROCESSING_RECORD)
+        errors = [d for d in unit.diagnostics if d.severity >= ci.Diagnostic.Error]
+        if errors:
+            raise SystemExit(f"instrument.py: {args.source} does not parse: {errors[0]}")
+        unit.save(args.out)
+        return 0
+    if not args.function:
+        parser.error("the argument --function is required")
     instrumenter = Instrumenter(args.source, args.clang_arg)
     instrumenter.givens = set(args.given)
     wanted = dict((f.split("=") + [None])[:2] for f in args.function)

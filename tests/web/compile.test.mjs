@@ -302,6 +302,29 @@ test('a server that listens on another address takes a compile for that address 
   }
 });
 
+// A server stopped while it compiles, as a teacher stops it with Ctrl-C or kill, leaves none
+// of the compile's files.
+test('a server stopped in the midst of a compile leaves nothing behind', async () => {
+  // What the other servers build as they start is done first.
+  for (const deadline = Date.now() + 60000; leftovers().length > 0;) {
+    assert.ok(Date.now() < deadline, 'the other servers still build');
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  for (const signal of ['SIGINT', 'SIGTERM']) {
+    const { child, port: at } = await startServer();
+    const asked = compile({ program: 'rem-dups', source: remDups() }, {}, at).catch(() => null);
+    for (const deadline = Date.now() + 20000; leftovers().length === 0;) {
+      assert.ok(Date.now() < deadline, 'no compile began');
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    const ended = new Promise((done) => child.on('exit', (code) => done(code)));
+    child.kill(signal);
+    assert.equal(await ended, signal === 'SIGINT' ? 130 : 143);
+    await asked;
+    assert.deepEqual(leftovers(), [], signal);
+  }
+});
+
 // A server whose Python cannot instrument a version still compiles it for the terminal, and
 // says that the step view cannot show it.
 test('a server without the step view\'s tools compiles for the terminal and says so', async () => {
@@ -333,7 +356,11 @@ test('a compile that takes longer than its time is ended and told so', async () 
       const answer = await compile({ program: 'rem-dups', source: remDups() });
       assert.deepEqual(answer.json, { ok: false, errors: [{ line: 1, column: 1,
         text: 'the compiler took too long' }] });
-      assert.deepEqual(leftovers(), []);
+      // The server's own builds at its start, over their time too, end as they may.
+      for (const deadline = Date.now() + 10000; leftovers().length > 0;) {
+        assert.ok(Date.now() < deadline, JSON.stringify(leftovers()));
+        await new Promise((done) => setTimeout(done, 50));
+      }
     } finally {
       port = saved;
     }
@@ -504,8 +531,8 @@ test('a compile that stops the compiler answers in the service\'s words, and lea
     }
     assert.deepEqual(leftovers(), [], what);
   }
-  // A time-out in the midst of a build.
-  process.env.COMPILE_TIME_LIMIT = '2500';
+  // A time-out in the midst of a build: the step build alone takes 2 s on this machine.
+  process.env.COMPILE_TIME_LIMIT = '1000';
   try {
     const late = await compileVersion({ program: 'rem-dups', source: remDups() },
       { page: WEB_DIR });

@@ -96,7 +96,7 @@ test('each common mistake runs on a host that compiles nothing, and is caught at
         // The mistake is in the editor, and the terminal runs it.
         const made = withMistake(sourceLines(programFiles[program]).join('\n'), mistake);
         assert.equal(await page.evaluate(() => window.editedText()), made, where);
-        assert.equal(await page.locator('#version').textContent(), 'Your version, which the terminal and the step view run.');
+        assert.equal(await page.locator('#version').textContent(), 'The common mistake, which the terminal and the step view run.');
         if (program === 'left-rotate') {
           const ended = await until(page, 'the mistake has run', (s) => s.ended);
           const natively = spawnSync(nativeStepBuild(program), { env: { ...process.env,

@@ -380,8 +380,8 @@ async function compileVersion(program, source) {
   const more = warnings.length > 1 ? ` (and ${warnings.length - 1} more)` : '';
   const refused = result.stepsRefused;
   setEditStatus(`Compiled in ${seconds} s` + (first ? `, with a warning at line ${first.line}: ` +
-    `${first.text}${more}` : '') + (refused ? `: the terminal runs your version, but ${refused.text}` +
-    '.' : ': the terminal and the step view run your version.'));
+    `${first.text}${more}` : '') + (refused ? ': the terminal runs your version, but ' +
+    `${refused.text}.` : ': the terminal and the step view run your version.'));
   return { ok: true, errors: [] };
 }
 
@@ -412,8 +412,9 @@ function showVersion(program) {
   setCompareResult('');
   document.getElementById('compare-step').hidden = true;
   document.getElementById('version').textContent = learnerVersion === null ?
-    'The program as written.' : learnerVersion.stepsRefused ? 'Your version, which the ' +
-    'terminal runs; the step view cannot show it.' :
+    'The program as written.' : learnerVersion.variant ? 'The common mistake, which the ' +
+    'terminal and the step view run.' : learnerVersion.stepsRefused ? 'Your version, which ' +
+    'the terminal runs; the step view cannot show it.' :
     'Your version, which the terminal and the step view run.';
   showSourceText(learnerVersion?.source ?? null);
   const { example, data } = PROGRAMS.find((p) => p.name === program);

@@ -3,8 +3,9 @@
 // own builds beside this file, with standard input in the shared memory that streams.js reads
 // from. WASM, where given, is the module of a learner's version (compiled by serve.mjs) for the
 // build to run in place of its own: it is run with the build's JavaScript, never any of its
-// own, and only where it asks for nothing that the build does not give its own module. The worker reports { type: 'read' } when the program
-// waits for input, { type: 'write', fd, bytes } for every write, and { type: 'exit', status }.
+// own, and only where it asks for nothing that the build does not give its own module. The
+// worker reports { type: 'read' } when the program waits for input, { type: 'write', fd, bytes }
+// for every write, and { type: 'exit', status }.
 //
 // A step run, { program, input, keep: { head, tailFrom, tail }, arguments, given, stop, pace,
 // tailFrom, wasm }, starts PROGRAM.js (with WASM), a program's instrumented build, with

@@ -18,13 +18,13 @@
 //   calls on a part of the system that the build does not (a clock) differs there.
 //   canCompile() tells whether the server can compile at all, compileUnavailable() why not.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
-// of the files it includes is checked again before it is compiled: every one must lie in the
-// compiler's own folders of system headers. Every tool runs in the sandbox of sandbox.mjs, on a
-// scratch folder of the compile's own that is removed at every end, within its limits and a
-// wall time. An answer holds the compiler's words only where they are about a line of the
-// learner's file, and never a path: anything else the tools say is the machine's business, and
-// the answer says in its own words what stopped the compile.
-import { readFile, realpath, writeFile } from 'node:fs/promises';
+// of the files it includes is checked again before anything of its compile is answered: every
+// one must lie in the compiler's own folders of system headers. Every tool runs in the sandbox
+// of sandbox.mjs, on a scratch folder of the compile's own that is removed at every end, within
+// its limits and a wall time. An answer holds the compiler's words only where they are about a
+// line of the learner's file, and never a path: anything else the tools say is the machine's
+// business, and the answer says in its own words what stopped the compile.
+import { readFile, realpath, utimes, writeFile } from 'node:fs/promises';
 import { readFileSync, realpathSync } from 'node:fs';
 import { delimiter, join, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -60,10 +60,11 @@ export function steppedOf(program) {
 // reproducer, 8 MB of the learner's preprocessed source and clang's command.
 const COMPILE_FLAGS = ['-std=c++20', '-O3', '-DNDEBUG', '-Wall', '-Wextra', '-Wpedantic',
   '-Wconversion', '-Wshadow', '-fwasm-exceptions', '-fno-crash-diagnostics'];
-// The step build's link optimises at -O2: its code is compiled at -O3, and binaryen's -O3 at the
-// link took twice as long, 7.5 s against 3.8 s on one core of this machine, for a build a few per
-// cent smaller.
-const LINK_OPTIMISATION = '-O2';
+// The step build's link optimises at -O1, as the page's own step builds do, so that their
+// JavaScript is the same: its code is compiled at -O3 already, and binaryen's -O2 at the link
+// took 2.1 s against 0.9 s on one core of this machine, on the path from Run my version to the
+// first step, for a module that runs a comparison's set in 0.69 s against 0.84 s.
+const LINK_OPTIMISATION = '-O1';
 // The step build's: the recorder, and the folder of compare.hpp and steps.hpp.
 const STEP_FLAGS = ['-include', inProject('steps/steps.hpp'), `-I${PROJECT}/steps`];
 const LINK_FLAGS = ['-fwasm-exceptions', '-sSINGLE_FILE=1', '-sEXIT_RUNTIME=1',
@@ -168,29 +169,74 @@ export function stepsUnavailable() {
   return probeToolchain().python?.problem ?? null;
 }
 
-// The main of each program's step build (compare.hpp), compiled once for the server's life, as
-// it is the project's own code and the same for every version: the object file's bytes. A
-// compile of it that fails, which can only be a limit or the server, is not kept: the next
-// version tries again. Its error's message is the answer's words.
-const mainObjects = new Map();
-export function stepMainObject(program) {
-  if (!mainObjects.has(program)) {
-    mainObjects.set(program, (async () => {
+// Writes TEXT as the file NAME in FOLDER with the same time in every folder, 1970's first second,
+// for a parse that takes a precompiled form of it to find it as it was when it was precompiled.
+async function writeSource(folder, name, text) {
+  await writeFile(join(folder, name), text);
+  await utimes(join(folder, name), 0, 0);
+}
+
+// What the compile of every version shares, built once for the server's life, as it is the
+// project's own code: the bytes of OUTPUT, which COMMAND with ARGS, a tool of KIND, writes in a
+// scratch folder that holds FILES ({ name: text }). A build that fails, which can only be a
+// limit or the server, is not kept: the next version tries again. Its error's message is the
+// answer's words.
+const builtOnce = new Map();
+function buildOnce(key, files, [command, ...args], output, kind = 'build') {
+  if (!builtOnce.has(key)) {
+    builtOnce.set(key, (async () => {
       const folder = await makeScratch();
       try {
-        await writeFile(join(folder, 'main.cpp'), stepMain(program, 1));
+        for (const [name, text] of Object.entries(files)) await writeSource(folder, name, text);
         await ownScratch(folder);
-        const built = await run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, '-c', 'main.cpp', '-o',
-          'main.o'], folder, 'build');
+        const built = await run(command, args, folder, kind);
         if (built.status !== 0) throw new Error(WORDS[limitHit(built)] ?? WORDS.unknown);
-        return await readFile(join(folder, 'main.o'));
+        return await readFile(join(folder, output));
       } finally {
         await removeScratch(folder);
       }
     })());
-    mainObjects.get(program).catch(() => mainObjects.delete(program));
+    builtOnce.get(key).catch(() => builtOnce.delete(key));
   }
-  return mainObjects.get(program);
+  return builtOnce.get(key);
+}
+
+// The main of each program's step build (compare.hpp), an object file.
+export function stepMainObject(program) {
+  return buildOnce(`main ${program}`, { 'main.cpp': stepMain(program, 1) },
+    ['em++', ...COMPILE_FLAGS, ...STEP_FLAGS, '-c', 'main.cpp', '-o', 'main.o'], 'main.o');
+}
+
+// The recorder's header, with the standard headers it includes, precompiled: parsing them took
+// half of the compile of a version's copy, 1.3 s of 2.5 s on one core of this machine. Without
+// its timestamp, for the copy of the header in each sandbox is new.
+const PCH_FLAGS = ['-Xclang', '-fno-pch-timestamp'];
+function stepHeader() {
+  return buildOnce('header', {}, ['em++', ...COMPILE_FLAGS, ...PCH_FLAGS, `-I${PROJECT}/steps`,
+    '-x', 'c++-header', inProject('steps/steps.hpp'), '-o', 'steps.pch'], 'steps.pch');
+}
+
+// The standard headers that the eight programs include, precompiled for the instrumenter's
+// parser, which parsed them in 1.4 s of its 2.4 s on rem-dups: they are the same in every
+// version, and a version that uses one it does not include fails em++'s own check. The file
+// that names them is written beside the precompiled form in every compile, with the same time,
+// where the parser checks that it has not changed.
+const PARSED_HEADERS = ['cctype', 'cerrno', 'climits', 'cstddef', 'cstdint', 'cstdio', 'cstdlib',
+  'cstring', 'exception', 'iostream', 'limits', 'memory', 'new', 'optional', 'string',
+  'string_view', 'system_error', 'vector'].map((name) => `#include <${name}>\n`).join('');
+function parsedHeaders() {
+  const { python, clangFlags } = probeToolchain();
+  return buildOnce('parsed', { 'headers.hpp': PARSED_HEADERS }, [python.command,
+    inProject('steps/instrument.py'), '--precompile', 'headers.hpp', 'headers.pch',
+    ...clangFlags.map((flag) => `--clang-arg=${flag}`)], 'headers.pch', 'instrument');
+}
+
+// Builds what every version's compile shares, in the background, so that the class's first
+// compile does not wait for it; a failure is left for that compile to meet and tell.
+export function prepareCompiles() {
+  if (!canCompile()) return;
+  stepHeader().catch(() => {});
+  if (!probeToolchain().python.problem) parsedHeaders().catch(() => {});
 }
 
 // A build's JavaScript with its module, in it as a data URI (-sSINGLE_FILE), taken out:
@@ -406,8 +452,37 @@ export async function compileVersion({ program, source }, { check = refusal, pag
   try {
     await writeFile(join(folder, file), source);
     await writeFile(join(folder, 'name.js'), `Module['programName'] = '${program}';\n`);
+    const instrumenting = !python.problem;
+    try {
+      const [main, header, parsed] = await Promise.all([stepMainObject(program), stepHeader(),
+        instrumenting ? parsedHeaders() : null]);
+      await writeFile(join(folder, 'main.o'), main);
+      await writeFile(join(folder, 'steps.pch'), header);
+      if (parsed) {
+        await writeFile(join(folder, 'headers.pch'), parsed);
+        await writeSource(folder, 'headers.hpp', PARSED_HEADERS);
+      }
+    } catch (error) {
+      // Not a word of a failure of the server's own, which may name a path.
+      return said(Object.values(WORDS).includes(error.message) ? error.message : WORDS.unknown);
+    }
     await ownScratch(folder);
-    const includes = await includesOutside(file, folder);
+    // At once, on two cores where there are: the list of the files it includes, the version's
+    // own errors and warnings at its lines, and the instrumenter and then the step build. Each
+    // sees no more than its sandbox shows, and nothing of what they say is answered unless the
+    // list holds no file outside the system's headers.
+    const copy = 'stepped.cpp';
+    const [includes, checked, stepped] = await Promise.all([includesOutside(file, folder),
+      run('em++', [...COMPILE_FLAGS, '-fsyntax-only', file], folder, 'build'),
+      !instrumenting ? { instrumented: null } : run(python.command, [
+        inProject('steps/instrument.py'), file, copy, ...steppedOf(program), '--rename', 'v0_',
+        ...[...clangFlags, '-include-pch', 'headers.pch'].map((flag) => `--clang-arg=${flag}`)],
+      folder, 'instrument').then((instrumented) => (instrumented.status !== 0 ? { instrumented } :
+        run('em++', [...COMPILE_FLAGS, '-include-pch', 'steps.pch', ...PCH_FLAGS,
+          `-I${PROJECT}/steps`, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB',
+          LINK_OPTIMISATION, '-Dmain=v0_main', copy, 'main.o', '-o', 'steps.js'], folder,
+        'build'))),
+    ]);
     if (includes.verdict === 'late') return said(TOO_LONG);
     if (includes.verdict === 'outside') {
       return said('only the C++ standard library\'s headers may be included');
@@ -415,27 +490,6 @@ export async function compileVersion({ program, source }, { check = refusal, pag
     if (includes.verdict === 'failed') {
       return { ok: false, errors: errorsOf(includes.listed, file) };
     }
-    let main;
-    try {
-      main = await stepMainObject(program);
-    } catch (error) {
-      // Not a word of a failure of the server's own, which may name a path.
-      return said(Object.values(WORDS).includes(error.message) ? error.message : WORDS.unknown);
-    }
-    await writeFile(join(folder, 'main.o'), main);
-    await ownScratch(folder);
-    // At once, on two cores where there are: the version's own errors and warnings, at its
-    // lines, and the instrumenter and then the step build.
-    const copy = 'stepped.cpp';
-    const [checked, stepped] = await Promise.all([
-      run('em++', [...COMPILE_FLAGS, '-fsyntax-only', file], folder, 'build'),
-      python.problem ? { instrumented: null } : run(python.command, [inProject('steps/instrument.py'), file, copy, ...steppedOf(program),
-        '--rename', 'v0_', ...clangFlags.map((flag) => `--clang-arg=${flag}`)], folder,
-      'instrument').then((instrumented) => (instrumented.status !== 0 ? { instrumented } :
-        run('em++', [...COMPILE_FLAGS, ...STEP_FLAGS, ...LINK_FLAGS, '-sMAXIMUM_MEMORY=512MB',
-          LINK_OPTIMISATION, '-Dmain=v0_main', copy, 'main.o', '-o', 'steps.js'], folder,
-        'build'))),
-    ]);
     const warnings = warningsOf(checked, file);
     if (checked.status !== 0) return { ok: false, errors: errorsOf(checked, file), warnings };
     // Why the step view cannot show the version, or null where it can.

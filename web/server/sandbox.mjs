@@ -165,8 +165,12 @@ export function runSandboxed(command, args, { scratch, limits, time, errorLimit 
 }
 
 // A scratch folder for one compile, with the HOME and TMPDIR of its tools, theirs to write.
+// The scratch folders that are in use, for the server to remove as it is stopped.
+const inUse = new Set();
+
 export async function makeScratch() {
   const folder = await mkdtemp(join(tmpdir(), 'compile-'));
+  inUse.add(folder);
   await mkdir(join(folder, 'home'));
   await mkdir(join(folder, 'tmp'));
   await ownScratch(folder);
@@ -184,6 +188,7 @@ export async function ownScratch(folder) {
 }
 
 export async function removeScratch(folder) {
+  inUse.delete(folder);
   try {
     await rm(folder, { recursive: true, force: true });
   } catch {
@@ -191,6 +196,16 @@ export async function removeScratch(folder) {
     spawnSync('chmod', ['-R', 'u+rwX', folder]);
     await rm(folder, { recursive: true, force: true });
   }
+}
+
+// Removes every scratch folder in use at once, for a server that is being stopped: its tools,
+// started with --die-with-parent, end with it.
+export function removeAllScratch() {
+  for (const folder of inUse) {
+    spawnSync('chmod', ['-R', 'u+rwX', folder]);
+    rmSync(folder, { recursive: true, force: true });
+  }
+  inUse.clear();
 }
 
 // Runs COMMAND in the sandbox at once, on a scratch folder of its own, within LIMITS and a

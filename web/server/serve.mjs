@@ -1,7 +1,10 @@
 // Serves the page that the web build assembles, on this machine only:
 //   node web/serve.mjs [FOLDER] [PORT] [--listen ADDRESS] [--no-compile] [--compiles N]
+//                      [--public HOST:PORT]
 //     (by default build/web/page, port 8080, 0 for any free port, and 127.0.0.1, this machine
-//     alone; a teacher may give the address of the machine on the class's network)
+//     alone; a teacher may give the address of the machine on the class's network. Behind a
+//     load balancer (web/server/nginx-class.conf), --public names the address at which the
+//     learners reach the page, the one Host and Origin a compile request may name.)
 // It prints the address it serves. Every response carries the two headers that let the page
 // share memory with the program's worker (cross-origin isolation). Only files that really lie
 // in FOLDER are served, a link that leads out of it is refused, and a request that is malformed,
@@ -31,8 +34,10 @@ import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  canCompile, compileUnavailable, compileVersion, PROGRAMS, SOURCE_LIMIT, stepsUnavailable,
+  canCompile, compileUnavailable, compileVersion, prepareCompiles, PROGRAMS, SOURCE_LIMIT,
+  stepsUnavailable,
 } from './compile.mjs';
+import { removeAllScratch } from './sandbox.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const pageCommand = 'cmake --preset web && cmake --build --preset web --target page';
@@ -56,6 +61,14 @@ for (let at = 0; at < words.length; at += 1) {
         JSON.stringify(address));
     }
     options.listen = address;
+    at += 1;
+  } else if (words[at] === '--public') {
+    const address = words[at + 1] ?? '';
+    if (!/^(?:[a-z0-9](?:[a-z0-9.-]*[a-z0-9])?|\[[0-9a-f:]+\]):[0-9]{1,5}$/i.test(address)) {
+      fail(`--public takes the host and port at which the learners reach the page, as ` +
+        `class.example:80 or 10.0.0.5:8080, not ${JSON.stringify(address)}`);
+    }
+    options.public = address.toLowerCase();
     at += 1;
   } else if (words[at] === '--compiles') {
     const count = words[at + 1] ?? '';
@@ -259,9 +272,10 @@ function served() {
   return `${isIP(address) === 6 ? `[${address}]` : address}:${chosen}`;
 }
 
-// Whether REQUEST names this server as its Host.
+// Whether REQUEST names this server as its Host: the public address alone, where one is given.
 function ownHost(request) {
   const host = request.headers.host;
+  if (options.public) return host?.toLowerCase() === options.public;
   const loopback = ['127.0.0.1', '::1'].includes(server.address().address);
   return host === served() || (loopback && host === `localhost:${server.address().port}`);
 }
@@ -504,7 +518,16 @@ server.on('error', (error) => {
   fail(`cannot serve on port ${port}: ${error.message}`);
 });
 
+// A server stopped (Ctrl-C, kill) leaves no compile's scratch folder behind.
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]]) {
+  process.on(signal, () => {
+    removeAllScratch();
+    process.exit(128 + number);
+  });
+}
+
 server.listen(port, options.listen, () => {
+  if (compiling && fakeMs === undefined) prepareCompiles();
   console.log(`serving ${root} at http://${served()}/` +
     (compiling ? ` (and compiling, ${options.compiles} at a time)` : ''));
 });
