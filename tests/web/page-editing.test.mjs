@@ -155,7 +155,7 @@ test("a link carries a learner's version, which the page opens at the version's 
   await other.waitForFunction(() => document.getElementById('step-position').textContent
     .startsWith('Step 5 of'), null, { timeout: 90000 });
   assert.equal(await other.locator('#version').textContent(),
-    'Your version, which the terminal and the step view run.');
+    'The link\'s version, which the terminal and the step view run.');
   const natively = nativeVersion(source, input);
   assert.deepEqual((await other.evaluate(() => window.steps())).map((step) =>
     [step.line, step.variables, step.array, step.holds ?? -1]), natively.steps.map(

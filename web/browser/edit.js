@@ -165,6 +165,7 @@ function adoptBorrowed(program) {
   editor.setState(editorState(source));
   saveEdit(program, source);
   showEditButtons();
+  showVersionWords();
   editor.focus();
   setEditStatus('This version is now your edit, kept in this browser.');
 }
@@ -402,6 +403,18 @@ function showErrors(errors) {
     effects: window.CodeEditor.EditorView.scrollIntoView(first.from, { y: 'center' }) }] : []));
 }
 
+// Which version the terminal and the step view run, in words.
+function showVersionWords() {
+  // A version that the editor shows as a link brought it is the link's, not the learner's.
+  const whose = borrowed && learnerVersion?.source === borrowed.source ? 'The link\'s version' :
+    'Your version';
+  document.getElementById('version').textContent = learnerVersion === null ?
+    'The program as written.' : learnerVersion.variant ? 'The common mistake, which the ' +
+    'terminal and the step view run.' : learnerVersion.stepsRefused ? `${whose}, which the ` +
+    'terminal runs; the step view cannot show it.' :
+    `${whose}, which the terminal and the step view run.`;
+}
+
 // The source pane and the runs, for the learner's version or the program as written.
 function showVersion(program) {
   document.getElementById('edit-original').hidden = learnerVersion === null;
@@ -411,11 +424,7 @@ function showVersion(program) {
   stopComparing();
   setCompareResult('');
   document.getElementById('compare-step').hidden = true;
-  document.getElementById('version').textContent = learnerVersion === null ?
-    'The program as written.' : learnerVersion.variant ? 'The common mistake, which the ' +
-    'terminal and the step view run.' : learnerVersion.stepsRefused ? 'Your version, which ' +
-    'the terminal runs; the step view cannot show it.' :
-    'Your version, which the terminal and the step view run.';
+  showVersionWords();
   showSourceText(learnerVersion?.source ?? null);
   const { example, data } = PROGRAMS.find((p) => p.name === program);
   prepareSteps(program, example ?? data);
