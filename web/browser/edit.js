@@ -1,11 +1,12 @@
 // The source pane's editor (CodeMirror, bundled as editor.js): the learner changes the program on
 // show, and Run my version has the page's own server compile it (serve.mjs, POST /compile) into
-// the terminal's build and the step view's, which the page then runs in place of the program as
-// written, until Show the program as written. A class's compiles wait their turn on the server,
-// and the status line says how many are ahead. The edit is kept in the page's local storage, a
-// copy per program, so that a reload keeps it; Reset brings back the program as written. A host
-// that compiles nothing, a static one, is told apart by its answer, and the pane says what
-// running a version needs there.
+// a WebAssembly module of its step build, which the page's own builds then run in place of the
+// program as written, in the terminal and the step view, until Show the program as written. A
+// class's compiles wait their turn on the server, and the status line says how many are ahead.
+// The edit is kept in the page's local storage, a copy per program, so that a reload keeps it;
+// a common mistake or a link's version is shown apart from it; Reset, once the learner says
+// so, brings back the program as written. A host that compiles nothing, a static one, is told
+// apart by its answer, and the pane says what running a version needs there.
 'use strict';
 
 // The learner's version on show: { program, source, builds, stepsRefused, link, variant }, or

@@ -55,7 +55,7 @@ export function steppedOf(program) {
     ...list('given').flatMap((name) => ['--given', name])];
 }
 
-// The web build's flags (web/CMakeLists.txt and the web preset), for both builds, but for
+// The web build's flags (web/CMakeLists.txt and the web preset), for every build, but for
 // -Werror: a learner's warning is no reason to refuse the version. A crash of clang writes no
 // reproducer, 8 MB of the learner's preprocessed source and clang's command.
 const COMPILE_FLAGS = ['-std=c++20', '-O3', '-DNDEBUG', '-Wall', '-Wextra', '-Wpedantic',
