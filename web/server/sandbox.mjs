@@ -25,7 +25,7 @@
 // file it writes and CPU time, and the server's wall time beside them.
 import { spawn, spawnSync } from 'node:child_process';
 import { chownSync, closeSync, mkdirSync, mkdtempSync, openSync, rmSync } from 'node:fs';
-import { chown, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
+import { chown, mkdir, readdir, rm } from 'node:fs/promises';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -113,7 +113,10 @@ const closeAll = (descriptors) => descriptors.forEach((descriptor) => closeSync(
 // out, err }, status null when the wall time ended it, else the tool's, 128 and the signal's
 // number where a signal ended it. Of what the tool says, err keeps the first ERROR_LIMIT bytes,
 // and the last lines after them, which tell what stopped it. The sandbox's process group ends
-// with the wall time, and its PID namespace ends with it all that it started.
+// with the wall time, and its PID namespace ends with it all that it started. The sandboxes
+// that run are known, for a server that is being stopped to end them.
+const running = new Set();
+
 export function runSandboxed(command, args, { scratch, limits, time, errorLimit = 16 * 1024,
   input }) {
   const [file, argv] = sandboxed(command, args, scratch, limits);
@@ -127,6 +130,7 @@ export function runSandboxed(command, args, { scratch, limits, time, errorLimit 
     } finally {
       closeAll(files);
     }
+    running.add(child);
     if (input !== undefined) child.stdin.end(input);
     const out = [];
     const head = [];
@@ -153,6 +157,7 @@ export function runSandboxed(command, args, { scratch, limits, time, errorLimit 
     }, time);
     child.on('error', () => {});
     child.on('close', (status, signal) => {
+      running.delete(child);
       clearTimeout(timer);
       // The tail from its first whole line.
       const lines = tail.toString().split('\n');
@@ -169,7 +174,8 @@ export function runSandboxed(command, args, { scratch, limits, time, errorLimit 
 const inUse = new Set();
 
 export async function makeScratch() {
-  const folder = await mkdtemp(join(tmpdir(), 'compile-'));
+  // Made and known in one step, so that a server stopped at any moment knows it.
+  const folder = mkdtempSync(join(tmpdir(), 'compile-'));
   inUse.add(folder);
   await mkdir(join(folder, 'home'));
   await mkdir(join(folder, 'tmp'));
@@ -198,12 +204,24 @@ export async function removeScratch(folder) {
   }
 }
 
-// Removes every scratch folder in use at once, for a server that is being stopped: its tools,
-// started with --die-with-parent, end with it.
+// Removes every scratch folder in use at once, for a server that is being stopped. Its tools
+// are ended first, so that none writes into a folder as it goes; the retries wait out the
+// moment a PID namespace takes to end what it holds.
 export function removeAllScratch() {
+  for (const child of running) {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      // ended already
+    }
+  }
   for (const folder of inUse) {
-    spawnSync('chmod', ['-R', 'u+rwX', folder]);
-    rmSync(folder, { recursive: true, force: true });
+    try {
+      spawnSync('chmod', ['-R', 'u+rwX', folder]);
+      rmSync(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+    } catch {
+      // The others are removed all the same.
+    }
   }
   inUse.clear();
 }
