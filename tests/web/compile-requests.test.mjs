@@ -232,7 +232,10 @@ test('the place reported goes down, and the wait with it', async () => {
     assert.ok(seen[i].place <= seen[i - 1].place, JSON.stringify(seen));
     if (seen[i].place > 0) assert.equal(seen[i].ahead, seen[i].place - 1);
   }
-  assert.deepEqual([...new Set(seen.map((s) => s.place))], [4, 2, 0]);
+  // The two ahead of each pair end together but for the moment between their starts, in which
+  // the odd places may be seen.
+  const places = [...new Set(seen.map((s) => s.place))];
+  assert.deepEqual(places.filter((place) => place % 2 === 0), [4, 2, 0], JSON.stringify(seen));
   // Once a compile has ended, the average is its two seconds, and the wait is counted in steps
   // of it: about 4 s as two start, one ahead of it, and 2 s and less while it runs.
   const timed = seen.filter((s) => s.averageSeconds !== null);

@@ -156,30 +156,40 @@ test('no request fails while the page is built again and again', async () => {
   try {
     let running = true;
     const failures = [];
-    let loads = 0;
+    // The rebuilds each reader's current load began after, and the loads that a rebuild came
+    // in the midst of.
+    const began = Array(3).fill(rebuilds);
+    let overlapped = 0;
     // Readers that load the page as a browser does, index.html first, then what it names.
-    const reader = async () => {
+    const reader = async (which) => {
       while (running) {
+        began[which] = rebuilds;
         const index = await fetch(at).then((r) => (r.ok ? r.text() : (failures.push(`/ ${r.status}`), '')));
         for (const file of ['build.json', ...namedFiles(index)]) {
           const response = await fetch(at + file);
           if (!response.ok) failures.push(`${file} ${response.status}`);
           await response.arrayBuffer();
         }
-        loads += 1;
+        if (rebuilds > began[which]) overlapped += 1;
       }
     };
-    const readers = [reader(), reader(), reader()];
+    const readers = [reader(0), reader(1), reader(2)];
     const ids = new Set([buildOf(pageDir)]);
     for (let i = 0; i < 6; i += 1) {
       await new Promise((done) => setTimeout(done, 300));
+      // The build before the one on show stays for the loads begun on it, and no longer: the
+      // next rebuild waits until each reader has begun a load after the last.
+      for (const deadline = Date.now() + 30000; began.some((since) => since < rebuilds);) {
+        assert.ok(Date.now() < deadline, 'a reader has stopped loading');
+        await new Promise((done) => setTimeout(done, 10));
+      }
       ids.add(rebuild(pageDir));
     }
     await new Promise((done) => setTimeout(done, 300));
     running = false;
     await Promise.all(readers);
     assert.deepEqual(failures, []);
-    assert.ok(loads > 20, `${loads} loads of the page`);
+    assert.ok(overlapped > 0, 'no load had a rebuild in its midst');
     assert.equal(ids.size, 7, 'every rebuild is a build of its own');
     // The build on show and the one before stay, for pages still open on it; older ones go.
     assert.equal(readdirSync(join(pageDir, 'b')).length, 2);
