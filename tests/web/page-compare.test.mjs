@@ -75,7 +75,7 @@ test('each common mistake runs on a host that compiles nothing, and is caught at
         await page.locator('#mistakes button').first().focus();
         await page.keyboard.press('Enter');
         await page.waitForFunction(() => document.getElementById('compare-result').textContent
-          .startsWith('Your version and the program as written part'));
+          .startsWith('The common mistake and the program as written part'));
         assert.equal(await page.evaluate(() => document.activeElement.dataset.mistake), list[0].id);
       }
       for (const [at, mistake] of list.entries()) {
@@ -154,6 +154,7 @@ test('a mistake typed in the editor is caught at its smallest differing input, a
     assert.equal(await page.evaluate(() => window.parting()), parted, program);
     // The view opens there, marked in both, each at its own line.
     assert.match(await page.locator('#step-position').textContent(), new RegExp(`^Step ${parted + 1} of ${mine.length}: the first step where the two runs part$`));
+    assert.equal(await page.locator('#mine-title').textContent(), 'Your version', program);
     assert.match(await page.locator('#original-position').textContent(), new RegExp(`^Step ${parted + 1} of ${original.length}$`));
     assert.match(await page.locator('#original-explain').textContent(), new RegExp(`^Line ${original[parted]?.line ?? '\\d+'}, in `));
     assert.equal(await page.locator('#current-line').getAttribute('data-line'), String(mine[parted].line));
@@ -178,7 +179,7 @@ test('a version that never ends on an input is reported and stopped, the page go
     .then(({ tried, differs }) => ({ tried, differs })));
   assert.equal(result.differs.why, 'time');
   assert.ok(Date.now() - started < 30000);
-  assert.match(await page.locator('#compare-result').textContent(), /Your version gave no result within 2 s and was stopped: it may never end on this input\./);
+  assert.match(await page.locator('#compare-result').textContent(), /^The common mistake and the program as written part .* The common mistake gave no result within 2 s and was stopped: it may never end on this input\./s);
   // Its two workers are gone; the terminal's runs the mistake, on an input where it ends.
   assert.ok(await workersLeft(page, 1) <= 1);
   await page.locator('.xterm-helper-textarea').focus();
@@ -187,7 +188,8 @@ test('a version that never ends on an input is reported and stopped, the page go
   assert.equal(text(ended.out), 'Enter the element you want to search:-1');
   await page.click('#compare-step');
   await page.waitForFunction(() => window.originalSteps().length > 0, null, { timeout: 60000 });
-  assert.match(await page.locator('#step-note').textContent(), /Your version did not end on this input: its run was stopped after 4,194,304 steps\./);
+  assert.match(await page.locator('#step-note').textContent(), /The common mistake did not end on this input: its run was stopped after 4,194,304 steps\. .*Beside the common mistake's run, the program as written on the same input\./s);
+  assert.equal(await page.locator('#mine-title').textContent(), 'The common mistake');
   assert.notEqual(await page.evaluate(() => window.parting()), null);
   assert.deepEqual(await seriousViolations(page), []);
   assert.deepEqual(errors, []);
@@ -390,7 +392,7 @@ test("the guide's Try it of a common mistake opens the page at its first differe
   assert.equal(links.length, Object.values(mistakes).flat().length);
   await guide.locator('a.try[href*="mistake=sum-from-three#factorial-digits"]').click();
   await guide.waitForFunction(() => window.parting && window.parting() !== null, null, { timeout: 60000 });
-  assert.match(await guide.locator('#compare-result').textContent(), /^Your version and the program as written part at the 10th input tried, the first where they differ in the order of size \([\d.]+ s\)\. The input: 1\n5 Your version writes "2\\n" to standard output; the program as written writes "3\\n"\.$/);
+  assert.match(await guide.locator('#compare-result').textContent(), /^The common mistake and the program as written part at the 10th input tried, the first where they differ in the order of size \([\d.]+ s\)\. The input: 1\n5 The common mistake writes "2\\n" to standard output; the program as written writes "3\\n"\.$/);
   assert.match(await guide.locator('#step-position').textContent(), /the first step where the two runs part$/);
   assert.equal(await guide.locator('#step-beside').isVisible(), true);
   await guide.close();

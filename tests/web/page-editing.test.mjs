@@ -156,6 +156,8 @@ test("a link carries a learner's version, which the page opens at the version's 
     .startsWith('Step 5 of'), null, { timeout: 90000 });
   assert.equal(await other.locator('#version').textContent(),
     'The link\'s version, which the terminal and the step view run.');
+  assert.match(await other.locator('#edit-status').textContent(),
+    /^Compiled in [\d.]+ s: the terminal and the step view run the link's version\.$/);
   const natively = nativeVersion(source, input);
   assert.deepEqual((await other.evaluate(() => window.steps())).map((step) =>
     [step.line, step.variables, step.array, step.holds ?? -1]), natively.steps.map(

@@ -10,7 +10,11 @@ import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const context = vm.createContext({ window: {}, TextEncoder, TextDecoder });
+// The page names the version on show by whose it is: the learner's, a common mistake, a link's.
+let shownName = 'your version';
+const context = vm.createContext({ window: {}, TextEncoder, TextDecoder,
+  versionName: (capital) => (capital ? shownName[0].toUpperCase() + shownName.slice(1) :
+    shownName) });
 for (const file of ['steps/draw.js', 'web/browser/step-both.js']) {
   vm.runInContext(readFileSync(join(here, '..', '..', file), 'utf8'), context, { filename: file });
 }
@@ -179,6 +183,25 @@ test('two runs part at the first step whose statement or state differs, and the 
       assert.deepEqual(kinds, found.kinds, name);
     }
     assert.match(partingWords(parting, mine, b, lines, written, map), words, name);
+  }
+});
+
+test('the words name a common mistake or a link\'s version as such, never as the learner\'s', () => {
+  const b = original();
+  for (const name of ['the common mistake', 'the link\'s version']) {
+    shownName = name;
+    try {
+      for (const { name: which, lines, mine, words } of versions) {
+        const map = lineMap(lines, written);
+        const said = partingWords(partingOf(mine, b, map), mine, b, lines, written, map);
+        const named = new RegExp(words.source.replaceAll('your version', name)
+          .replaceAll('Your version', name[0].toUpperCase() + name.slice(1)));
+        assert.match(said, named, `${which}, as ${name}`);
+        assert.doesNotMatch(said, /your version/i, `${which}, as ${name}`);
+      }
+    } finally {
+      shownName = 'your version';
+    }
   }
 });
 

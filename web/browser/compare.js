@@ -345,6 +345,8 @@ function setCompareResult(...parts) {
 
 // The words of RESULT, for PROGRAM: strings, and the input where the two part as { lines }.
 function resultWords(program, result) {
+  const named = versionName();
+  const namedFirst = versionName(true);
   if (result.stopped) return ['The comparison was stopped.'];
   if (result.error) return ['The comparison could not be made: ' + result.error + '.'];
   const { small, random, size } = COMPARED_INPUTS[program];
@@ -360,7 +362,7 @@ function resultWords(program, result) {
       'version can agree on every one of them and still go wrong on another.'];
   }
   const { input, mine, original, why, status, streams } = result.differs;
-  const where = 'Your version and the program as written ' + (result.differs.random ?
+  const where = `${namedFirst} and the program as written ` + (result.differs.random ?
     `agree on all ${result.small.toLocaleString('en')} small inputs and part at the ` +
     `${ordinal(result.tried)} input tried, the ${ordinal(result.random)} of the random ones, ` +
     'which grow in size' : `part at the ${ordinal(result.tried)} input tried, the first where ` +
@@ -368,26 +370,26 @@ function resultWords(program, result) {
   const typed = typedInput(program, input);
   const head = typed.lines.length > 0 ?
     [where + ' ', typed, (typed.note ? `(${typed.note})` : '') + ' '] : [`${where} ${typed.note} `];
-  const statuses = `your version ends with exit status ${status.mine} and the program as ` +
+  const statuses = `${named} ends with exit status ${status.mine} and the program as ` +
     `written with ${status.original}`;
   if (why === 'time') {
-    return [...head, `Your version gave no result within ` +
+    return [...head, `${namedFirst} gave no result within ` +
       `${Number((result.differs.patience / 1000).toFixed(1))} s ` +
       'and was stopped: it may never end on this input. The program as written writes ' +
       `${shownOutput(original)}.`];
   }
   if (why === 'memory') {
-    return [...head, 'Your version ran out of memory there (a step build may take ' +
+    return [...head, `${namedFirst} ran out of memory there (a step build may take ` +
       `${STEP_MEMORY}) and wrote ${shownOutput(mine)}; the program as written writes ` +
       `${shownOutput(original)}.`];
   }
   if (why === 'ended' && status.mine === null) {
-    return [...head, `Your version's run stopped there with an error: ${mine}. The program as ` +
+    return [...head, `${namedFirst}'s run stopped there with an error: ${mine}. The program as ` +
       `written writes ${shownOutput(original)}.`];
   }
   if (why === 'ended') {
     // The worker ends a run that aborts, or traps, with 134, as SIGABRT would end it natively.
-    return [...head, `Your version ended the whole run there, with exit status ${status.mine}` +
+    return [...head, `${namedFirst} ended the whole run there, with exit status ${status.mine}` +
       (status.mine === 134 ? ', which a run that aborts or crashes ends with' : '') +
       (mine ? `, and wrote ${shownOutput(mine.trim())}` : '') + '. The program as written ' +
       `writes ${shownOutput(original)}. Every input runs in one run of each build, so a version ` +
@@ -402,15 +404,15 @@ function resultWords(program, result) {
   if (why === 'error') {
     const [a, b] = shownPair(ours.err, theirs.err);
     return [...head, `Both write ${shownOutput(theirs.out)} to standard output, but to standard ` +
-      `error your version writes ${a} and the program as written ${b}.${statusToo}`];
+      `error ${named} writes ${a} and the program as written ${b}.${statusToo}`];
   }
   const [a, b] = shownPair(ours.out, theirs.out);
   if (ours.err !== theirs.err) {
     const [e, f] = shownPair(ours.err, theirs.err);
-    return [...head, `Your version writes ${a} to standard output and ${e} to standard error; ` +
+    return [...head, `${namedFirst} writes ${a} to standard output and ${e} to standard error; ` +
       `the program as written writes ${b} and ${f}.${statusToo}`];
   }
-  return [...head, `Your version writes ${a} to standard output; the program as written writes ` +
+  return [...head, `${namedFirst} writes ${a} to standard output; the program as written writes ` +
     `${b}.${statusToo}`];
 }
 
@@ -423,7 +425,7 @@ async function compareShown(env = {}) {
   button.hidden = true;
   lastDifference = null;
   const { small, random } = COMPARED_INPUTS[program];
-  setCompareResult('Comparing your version with the program as written on ' +
+  setCompareResult(`Comparing ${versionName()} with the program as written on ` +
     (random ? `${small}, and then on ${random}…` : `${small}…`));
   const result = await compareWithOriginal(program, env);
   // A comparison stopped for another leaves the result to that one.
@@ -495,7 +497,8 @@ async function tryMistake(program, id, step) {
   // The editor shows the mistake, apart from the learner's own edit, and the focus stays where
   // it was.
   const focused = document.activeElement;
-  showBorrowed(program, source, `the common mistake ${mistake.name.toLowerCase()}`);
+  showBorrowed(program, source, `the common mistake ${mistake.name.toLowerCase()}`,
+    'the common mistake');
   await useBuiltVersion(program, source, mistake);
   if (focused?.isConnected) focused.focus();
   setEditStatus(`A common mistake, ${mistake.name.toLowerCase()}: ${mistake.says}`);

@@ -114,15 +114,16 @@ function showEditButtons() {
   document.getElementById('edit-mine').hidden = borrowed === null;
 }
 
-// Shows SOURCE, a version that is not the learner's own edit (WHAT says which), in the editor
-// of PROGRAM, as it is; the learner's own edit and version wait for Back to my version.
-function showBorrowed(program, source, what) {
+// Shows SOURCE, a version that is not the learner's own edit (WHAT says which, and NAME is
+// what the page's sentences call it), in the editor of PROGRAM, as it is; the learner's own
+// edit and version wait for Back to my version.
+function showBorrowed(program, source, what, name) {
   openEditor(program);
   if (!borrowed) {
     ownState = editor.state;
     ownVersion = learnerVersion;
   }
-  borrowed = { what, source };
+  borrowed = { what, source, name };
   editor.setState(editorState(source, true));
   showEditButtons();
 }
@@ -280,11 +281,11 @@ function compileClient() {
 
 // The server's word on a compile that waits or runs, { place, ahead, seconds }, as the status
 // line says it.
-function queueWords(said) {
+function queueWords(said, named = 'your version') {
   const seconds = said.seconds ?? 0;
   const about = seconds < 90 ? `${Math.round(seconds)} s` : `${Math.round(seconds / 60)} min`;
-  if (said.place === 0) return seconds < 1 ? 'Compiling your version…' :
-    `Compiling your version: about ${about} to go.`;
+  if (said.place === 0) return seconds < 1 ? `Compiling ${named}…` :
+    `Compiling ${named}: about ${about} to go.`;
   const ahead = said.ahead === 0 ? 'you are next' :
     `${said.ahead} ${said.ahead === 1 ? 'learner' : 'learners'} ahead of you`;
   return `Waiting for the compiler: ${ahead}` + (seconds < 1 ? '.' :
@@ -293,7 +294,7 @@ function queueWords(said) {
 
 // While COMPILING, the promise of a compile's answer, asks the server every second where the
 // compile is and shows it, as long as PROGRAM is on show.
-async function showQueue(program, compiling) {
+async function showQueue(program, compiling, named) {
   let answered = false;
   const done = () => { answered = true; };
   compiling.then(done, done);
@@ -309,7 +310,7 @@ async function showQueue(program, compiling) {
     }
     if (answered) return;
     if (typeof said?.place === 'number' && program === currentProgramName()) {
-      setEditStatus(queueWords(said));
+      setEditStatus(queueWords(said, named));
     }
   }
 }
@@ -335,6 +336,7 @@ async function compileVersion(program, source) {
     return { ok: false, errors: [] };
   }
   compilePending = true;
+  const named = versionName(false, source);
   setEditStatus('compiling…');
   const started = performance.now();
   let answer;
@@ -343,7 +345,7 @@ async function compileVersion(program, source) {
     const compiling = fetch('/compile', { method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Compile-Client': compileClient() },
       body: JSON.stringify({ program, source }) });
-    showQueue(program, compiling);
+    showQueue(program, compiling, named);
     answer = await compiling;
     // The server's line about the request, where it answers with no compile: a full queue,
     // say, which is no fault of the source's.
@@ -366,7 +368,7 @@ async function compileVersion(program, source) {
     showErrors([...result.errors, ...warnings]);
     const [first] = result.errors;
     const more = result.errors.length > 1 ? ` (and ${result.errors.length - 1} more)` : '';
-    setEditStatus(`Your version does not compile (${seconds} s)` +
+    setEditStatus(`${versionName(true, source)} does not compile (${seconds} s)` +
       (first ? `: line ${first.line}: ${first.text}${more}` : '.'));
     return { ok: false, errors: result.errors };
   }
@@ -382,8 +384,8 @@ async function compileVersion(program, source) {
   const more = warnings.length > 1 ? ` (and ${warnings.length - 1} more)` : '';
   const refused = result.stepsRefused;
   setEditStatus(`Compiled in ${seconds} s` + (first ? `, with a warning at line ${first.line}: ` +
-    `${first.text}${more}` : '') + (refused ? ': the terminal runs your version, but ' +
-    `${refused.text}.` : ': the terminal and the step view run your version.'));
+    `${first.text}${more}` : '') + (refused ? `: the terminal runs ${named}, but ` +
+    `${refused.text}.` : `: the terminal and the step view run ${named}.`));
   return { ok: true, errors: [] };
 }
 
@@ -404,11 +406,17 @@ function showErrors(errors) {
     effects: window.CodeEditor.EditorView.scrollIntoView(first.from, { y: 'center' }) }] : []));
 }
 
+// What the page's sentences call the version of SOURCE, by default the one on show, with a
+// CAPITAL to begin one: a common mistake or a link's version is not the learner's.
+function versionName(capital = false, source = learnerVersion?.source) {
+  const name = learnerVersion?.variant && source === learnerVersion.source ?
+    'the common mistake' : borrowed && source === borrowed.source ? borrowed.name : 'your version';
+  return capital ? name[0].toUpperCase() + name.slice(1) : name;
+}
+
 // Which version the terminal and the step view run, in words.
 function showVersionWords() {
-  // A version that the editor shows as a link brought it is the link's, not the learner's.
-  const whose = borrowed && learnerVersion?.source === borrowed.source ? 'The link\'s version' :
-    'Your version';
+  const whose = versionName(true);
   document.getElementById('version').textContent = learnerVersion === null ?
     'The program as written.' : learnerVersion.variant ? 'The common mistake, which the ' +
     'terminal and the step view run.' : learnerVersion.stepsRefused ? `${whose}, which the ` +
@@ -545,7 +553,9 @@ async function editFromLink(program) {
   if (program !== currentProgramName()) return;
   openEditor(program);
   // A reload of the page's own address brings the learner's own edit.
-  if (editorText() !== source) showBorrowed(program, source, 'this link\'s version');
+  if (editorText() !== source) {
+    showBorrowed(program, source, 'this link\'s version', 'the link\'s version');
+  }
   setEditStatus('This link brings a version of the program, in the editor: Run my version ' +
     'compiles and runs it' + (borrowed ? ', and Back to my version brings your own edit back.' :
     '.'));

@@ -240,10 +240,11 @@ function firstTest(steps, at) {
 
 // What a difference found at steps X and Y says, in words.
 function differenceWords(difference, x, y, firstOfLoop) {
+  const named = versionName();
   const [mine, original] = difference.values ?? [];
   if (difference.kind === 'test' && (x.test === undefined || y.test === undefined)) {
-    return x.test === undefined ? `the program as written tests \`${y.test}\`, and your ` +
-      'version does not' : `your version tests \`${x.test}\`, and the program as written ` +
+    return x.test === undefined ? `the program as written tests \`${y.test}\`, and ` +
+      `${named} does not` : `${named} tests \`${x.test}\`, and the program as written ` +
       'does not';
   }
   if (difference.kind === 'test') {
@@ -256,22 +257,22 @@ function differenceWords(difference, x, y, firstOfLoop) {
     const values = names.map((name) => `${name} = ${valueWords(x.recorded[name])}`);
     const theirs = go(x.holds).endsWith('the loop') ? go(y.holds).replace('the loop', 'it') :
       go(y.holds);
-    return `your version ${go(x.holds)} where the program as written ${theirs}: ` +
-      (x.test === y.test ? `the test \`${x.test}\` ${outcome(x.holds)} in your version and ` +
-        `${outcome(y.holds)} in the program's` : `your version's test \`${x.test}\` ` +
+    return `${named} ${go(x.holds)} where the program as written ${theirs}: ` +
+      (x.test === y.test ? `the test \`${x.test}\` ${outcome(x.holds)} in ${named} and ` +
+        `${outcome(y.holds)} in the program's` : `${named}'s test \`${x.test}\` ` +
         `${outcome(x.holds)} where the program's \`${y.test}\` ${outcome(y.holds)}`) +
       (values.length > 0 ? `, with ${values.join(' and ')}` : '');
   }
   if (difference.kind === 'variable') {
     if (mine === undefined) {
-      return `the program's \`${difference.name}\` is ${valueWords(original)}, which your ` +
-        'version does not hold';
+      return `the program's \`${difference.name}\` is ${valueWords(original)}, which ` +
+        `${named} does not hold`;
     }
     if (original === undefined) {
-      return `your version's \`${difference.name}\` is ${valueWords(mine)}, which the program ` +
+      return `${named}'s \`${difference.name}\` is ${valueWords(mine)}, which the program ` +
         'as written does not hold';
     }
-    return `your version's \`${difference.name}\` is ${valueWords(mine)} where the program's ` +
+    return `${named}'s \`${difference.name}\` is ${valueWords(mine)} where the program's ` +
       `is ${valueWords(original)}`;
   }
   if (difference.kind === 'cells') {
@@ -279,36 +280,38 @@ function differenceWords(difference, x, y, firstOfLoop) {
     if (difference.length) {
       const [a, b] = difference.length;
       if (difference.row !== undefined) {
-        return `row ${difference.row} of your version's grid has ${a} ` +
+        return `row ${difference.row} of ${named}'s grid has ${a} ` +
           `${a === 1 ? 'value' : 'values'} where the program's has ${b}`;
       }
       const unit = difference.grid ? 'rows' : difference.text ? 'bytes' : 'cells';
-      return `your version's ${whole} has ${a} ${unit} where the program's has ${b}`;
+      return `${named}'s ${whole} has ${a} ${unit} where the program's has ${b}`;
     }
     const place = difference.grid ? `row ${difference.at[0]}, column ${difference.at[1]}` :
       `position ${difference.at}`;
     const cell = (value) => (difference.text ? valueWords(value) : String(value));
-    return `${place} of your version's ${whole} holds ${cell(mine)} where the program's holds ` +
+    return `${place} of ${named}'s ${whole} holds ${cell(mine)} where the program's holds ` +
       `${cell(original)}`;
   }
   if (difference.kind === 'returns') {
     if (mine === undefined || original === undefined) {
       return mine === undefined ?
-        `the program as written returns ${valueWords(original)}, and your version does not` :
-        `your version returns ${valueWords(mine)}, and the program as written does not`;
+        `the program as written returns ${valueWords(original)}, and ${named} does not` :
+        `${named} returns ${valueWords(mine)}, and the program as written does not`;
     }
-    return `your version returns ${valueWords(mine)} where the program as written returns ` +
+    return `${named} returns ${valueWords(mine)} where the program as written returns ` +
       valueWords(original);
   }
   const stream = difference.kind === 'out' ? 'writes' : 'writes to standard error';
   const written = (value) => (value === undefined ? 'nothing' : valueWords(value));
-  return `your version ${stream} ${written(mine)} where the program as written ${stream} ` +
+  return `${named} ${stream} ${written(mine)} where the program as written ${stream} ` +
     written(original);
 }
 
 // The words about FOUND, the parting of the runs A and B, LINES and WRITTEN their sources' lines
 // and MAP the one lined up with the other.
 function partingWords(found, a, b, lines, written, map) {
+  const named = versionName();
+  const namedFirst = versionName(true);
   const count = (n) => n.toLocaleString('en');
   if (found === null) {
     return 'The two runs agree at every step kept, in every value, test, value returned and ' +
@@ -316,9 +319,9 @@ function partingWords(found, a, b, lines, written, map) {
       'view does not keep or code outside the functions that it steps through.';
   }
   if (found.ended === 'mine') {
-    return found.at === null ? 'Your version ends before its operation runs, where the ' +
+    return found.at === null ? `${namedFirst} ends before its operation runs, where the ` +
       `program as written takes ${count(b.total)} steps.` :
-      `Your version's run ends after step ${count(a.total)}, which the view opens at, and ` +
+      `${namedFirst}'s run ends after step ${count(a.total)}, which the view opens at, and ` +
       `agrees with the program as written up to there; the program as written goes on, to ` +
       `${count(b.total)} steps in all.`;
   }
@@ -326,7 +329,7 @@ function partingWords(found, a, b, lines, written, map) {
   const where = `They part at step ${count(step.index + 1)}, which the view opens at`;
   if (found.ended === 'original') {
     return `${where}: the program as written has ended there, after ${count(b.total)} steps, ` +
-      'and your version goes on.';
+      `and ${named} goes on.`;
   }
   const other = b.steps.find((s) => s.index === step.index);
   if (found.differences[0].kind === 'line') {
@@ -335,9 +338,9 @@ function partingWords(found, a, b, lines, written, map) {
     const mine = quotedLine(lines, step.line) + (mapped === 0 ? ', a line that the program as ' +
       'written does not have' : '');
     return `${where}: ` + (before && before.index === step.index - 1 ?
-      `after ${quotedLine(lines, before.line)}, your version goes on at ${mine}, where the ` +
+      `after ${quotedLine(lines, before.line)}, ${named} goes on at ${mine}, where the ` +
       `program as written goes on at ${quotedLine(written, other.line)}.` :
-      `here your version is at ${mine}, where the program as written is at ` +
+      `here ${named} is at ${mine}, where the program as written is at ` +
       `${quotedLine(written, other.line)}.`);
   }
   // A variable that holds the cells drawn is told by its cells.
@@ -352,12 +355,14 @@ function partingWords(found, a, b, lines, written, map) {
 }
 
 function besideWords() {
+  const named = versionName();
+  const namedFirst = versionName(true);
   const count = (run) => run.total.toLocaleString('en');
-  const lined = shown.total === beside.total ? '' : ` Your version takes ${count(shown)} steps ` +
+  const lined = shown.total === beside.total ? '' : ` ${namedFirst} takes ${count(shown)} steps ` +
     `and the program as written ${count(beside)}: the steps are lined up by the order in which ` +
     'they ran, step 1 beside step 1, so after they part a step may stand beside one of other ' +
     'code.';
-  return 'Beside your version\'s run, the program as written on the same input. ' +
+  return `Beside ${named}'s run, the program as written on the same input. ` +
     partingWords(partingFound, shown, beside, sourceLines, writtenLines(), linesMapped) + lined;
 }
 
@@ -408,6 +413,7 @@ function markCell(picture, at) {
 function showBeside(step) {
   byId('step-beside').hidden = beside === null;
   byId('mine-title').hidden = beside === null;
+  byId('mine-title').textContent = versionName(true);
   byId('step-to-parting').hidden = parted === null;
   byId('step-view').classList.toggle('beside', beside !== null);
   byId('step-view').classList.toggle('parted', parted !== null && stepAt === parted);

@@ -66,7 +66,7 @@ function stepThrough(program, input, given = {}, text = '',
     stopStepping();
     prepareSteps(program);
     setStepStatus(refused.text[0].toUpperCase() + refused.text.slice(1) + '. The terminal runs ' +
-      'your version all the same, and Show the program as written steps the program.');
+      `${versionName()} all the same, and Show the program as written steps the program.`);
     return;
   }
   // Whether this run is on other data than the program's own, which the terminal runs.
@@ -101,7 +101,7 @@ function stepThrough(program, input, given = {}, text = '',
       `${(recorded.total - recorded.tailFrom).toLocaleString('en')}.` :
       `All ${recorded.total} steps of the run.`];
     if (recorded.cut) {
-      notes.push(`Your version did not end on this input: its run was stopped after ` +
+      notes.push(`${versionName(true)} did not end on this input: its run was stopped after ` +
         `${recorded.total.toLocaleString('en')} steps.`);
     }
     if (beside) notes.push(besideWords());
