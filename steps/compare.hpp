@@ -492,22 +492,11 @@ inline std::vector<Input> inputsOf(std::string_view program) {
     return inputs;
 }
 
-// Runs one input with VARIANT; what main writes goes to strings, not to the console.
+// Runs one input with VARIANT; what main writes goes to strings, not to the console. What the
+// program writes with the C library's streams is flushed at once, so that the page hears of it
+// within the input that wrote it.
 inline Outcome runOne(std::string_view program, const Variant &variant, const Input &input) {
     Outcome outcome;
-    if (input.isArray) {
-        std::vector<int> values = input.array;
-        const int count = static_cast<int>(values.size());
-        if (variant.rotate != nullptr) {
-            variant.rotate(values.data(), count);
-            for (const int value : values) {
-                outcome.out += std::to_string(value) + ' ';
-            }
-        } else if (variant.longestRun != nullptr) {
-            outcome.out = std::to_string(variant.longestRun(values.data(), count));
-        }
-        return outcome;
-    }
     std::istringstream in(input.shown);
     std::ostringstream out;
     std::ostringstream err;
@@ -517,17 +506,32 @@ inline Outcome runOne(std::string_view program, const Variant &variant, const In
     // Each rdbuf() above also clears its stream's state, which the run before may have left at
     // the end of input, or failed.
     steps::givenValues = input.given.empty() ? nullptr : &input.given;
+    std::string gave;
     try {
-        outcome.status = variant.program();
+        if (!input.isArray) {
+            outcome.status = variant.program();
+        } else if (variant.rotate != nullptr) {
+            std::vector<int> values = input.array;
+            variant.rotate(values.data(), static_cast<int>(values.size()));
+            for (const int value : values) {
+                gave += std::to_string(value) + ' ';
+            }
+        } else if (variant.longestRun != nullptr) {
+            gave = std::to_string(
+                variant.longestRun(input.array.data(), static_cast<int>(input.array.size())));
+        }
     } catch (const std::bad_alloc &) {
         err << program << ": not enough memory\n";
         outcome.status = 1;
     }
+    std::fflush(stdout);
+    std::fflush(stderr);
     steps::givenValues = nullptr;
     std::cin.rdbuf(oldIn);
     std::cout.rdbuf(oldOut);
     std::cerr.rdbuf(oldErr);
-    outcome.out = out.str();
+    // An operation's own writes come before what main writes of its result.
+    outcome.out = out.str() + gave;
     outcome.err = err.str();
     return outcome;
 }

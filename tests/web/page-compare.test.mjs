@@ -112,21 +112,23 @@ test('each common mistake runs on a host that compiles nothing, and is caught at
   }
 });
 
-// One mistake a program that is none of the common ones, typed in and compiled by the page's
-// server: [the text, what it becomes].
-const typedMistakes = {
-  'rem-dups': ['for (int i = 1; i < count; ++i) {', 'for (int i = 2; i < count; ++i) {'],
-  'last-occur': ['if (values[mid] > key) {', 'if (values[mid] >= key) {'],
-  'left-rotate': ['values[i - 1] = values[i];', 'values[i] = values[i - 1];'],
-  'max-even-odd': ['best = std::max(best, current);', 'best = current;'],
-  'factorial-digits': ['for (long long i = 2; i <= n; ++i) {', 'for (long long i = 2; i <= n; i += 2) {'],
-  'vector-grid': ['row.push_back(10);', 'row.push_back(column);'],
-  'name-echo': ['for (bool first = true;; first = false) {', 'for (bool first = false;; first = false) {'],
-  'string-walk': ['const char character = *position;', 'const char character = static_cast<char>(*position + 1);'],
-};
+// Mistakes that are none of the common ones, typed in and compiled by the page's server, one
+// or more a program: [the program, the text, what it becomes].
+const typedMistakes = [
+  ['rem-dups', 'for (int i = 1; i < count; ++i) {', 'for (int i = 2; i < count; ++i) {'],
+  ['last-occur', 'if (values[mid] > key) {', 'if (values[mid] >= key) {'],
+  ['left-rotate', 'values[i - 1] = values[i];', 'values[i] = values[i - 1];'],
+  // What an operation run on an array writes is what main would write before its result.
+  ['left-rotate', 'values[i - 1] = values[i];', 'values[i - 1] = values[i];\n        std::cout << i;'],
+  ['max-even-odd', 'best = std::max(best, current);', 'best = current;'],
+  ['factorial-digits', 'for (long long i = 2; i <= n; ++i) {', 'for (long long i = 2; i <= n; i += 2) {'],
+  ['vector-grid', 'row.push_back(10);', 'row.push_back(column);'],
+  ['name-echo', 'for (bool first = true;; first = false) {', 'for (bool first = false;; first = false) {'],
+  ['string-walk', 'const char character = *position;', 'const char character = static_cast<char>(*position + 1);'],
+];
 
 test('a mistake typed in the editor is caught at its smallest differing input, and stepped beside the program at the first step where the runs part', async () => {
-  for (const [program, [old, replacement]] of Object.entries(typedMistakes)) {
+  for (const [program, old, replacement] of typedMistakes) {
     const { page, errors } = await open(program);
     await page.waitForFunction(() => document.getElementById('source').textContent !== '');
     const written = sourceLines(programFiles[program]).join('\n');
@@ -232,6 +234,18 @@ const outcomeVersion = (written) => written
     if (acts && outcome == "error") {
         std::cerr << "rem-dups: three values\\n";
     }
+    if (acts && outcome == "printf") {
+        std::printf("%d", remDups(values, *count));
+    }
+    if (acts && outcome == "scanf") {
+        int more = 0;
+        if (std::scanf("%d", &more) == 1) {
+            return 5;
+        }
+    }
+    if (acts && outcome == "perror") {
+        std::perror("rem-dups");
+    }
     std::cout << remDups(values, *count) + (acts && outcome.starts_with("output") ? 1 : 0);
 `)
   .replace('    return flushOutput() ? 0 : 1;\n}', '    return flushOutput() ? (acts && outcome == "status" ? 3 : 0) : 1;\n}');
@@ -278,6 +292,16 @@ const OUTCOMES = [
       'wrote "rem-dups: not enough memory\\\\n"; the program as written writes ',
       `${three}\\.$`) },
   { outcome: 'output-random', at: 'random', why: 'output', words: /Your version writes "\d+/ },
+  // Past the streams that the comparison gives main: it compares the inputs before, no more.
+  { outcome: 'printf', at: 'three', bypass: true,
+    words: told(' input tried: there your version writes to standard output without ',
+      'std::cout, as printf and puts do, and the comparison sees only what goes through ',
+      'std::cin, std::cout and std::cerr\\. The terminal runs it as it is\\. It agrees with ',
+      'the program as written on the [\\d,]+ inputs before\\.$') },
+  { outcome: 'scanf', at: 'three', bypass: true,
+    words: / there your version reads standard input without std::cin, as scanf and getchar do, / },
+  { outcome: 'perror', at: 'three', bypass: true,
+    words: / there your version writes to standard error without std::cerr, as perror and /, },
 ];
 
 test('each outcome of a comparison is told at the input where the version parts, by its ordinal and in its words', { timeout: 600000 }, async () => {
@@ -295,13 +319,21 @@ test('each outcome of a comparison is told at the input where the version parts,
     random: set.findIndex((record) => record.random && Number(record.input.split('\n')[0]) > 8),
   };
   assert.ok(places.three > 0 && places.random > smallCount);
-  for (const { outcome, at, why, words, slow } of OUTCOMES) {
+  for (const { outcome, at, why, words, slow, bypass } of OUTCOMES) {
     const started = Date.now();
     const result = await compared(page, { OUTCOME: outcome });
     const seconds = (Date.now() - started) / 1000;
     const told = await page.locator('#compare-result').textContent();
     assert.notEqual(result, 'no verdict', outcome);
     assert.match(told, words, outcome);
+    if (bypass) {
+      assert.deepEqual([result.differs, result.tried], [null, places[at]], outcome);
+      assert.ok(told.startsWith(`The comparison stops at the ` +
+        `${await page.evaluate((n) => ordinal(n), places[at] + 1)} input tried: `), told);
+      assert.ok(told.endsWith(` on the ${places[at].toLocaleString('en')} inputs before.`), told);
+      assert.equal(await page.locator('#compare-step').isVisible(), false, outcome);
+      continue;
+    }
     if (at === null) {
       assert.equal(result.differs, null, outcome);
       assert.deepEqual([result.tried, result.small, result.random],

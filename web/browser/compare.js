@@ -98,12 +98,13 @@ function withMistake(source, mistake) {
 
 // One run of the set, by the program as written or by a version (WASM, where it is a compiled
 // one): its records as they come.
-function comparisonRun(program, wasm, env, record) {
+function comparisonRun(program, wasm, env, record, bypassed) {
   const worker = new Worker(BUILD_BASE + 'worker.js');
   const stop = new Int32Array(new SharedArrayBuffer(8));
   const ended = new Promise((done) => {
     worker.onmessage = (event) => {
       if (event.data.type === 'record') record(JSON.parse(event.data.line));
+      else if (event.data.type === 'bypass') bypassed(event.data.fd);
       else if (event.data.type === 'exit') done({ status: event.data.status, err: event.data.err });
     };
     // A version that aborts, or traps, ends its worker with an error after its exit, which the
@@ -197,7 +198,9 @@ function compareWithOriginal(program, env = {}) {
     };
     const check = () => {
       const both = Math.min(mine.records.length, original.records.length);
-      for (; checked < both; checked += 1) {
+      // From the input where mine went past the streams that the comparison gives it, what it
+      // wrote or read is not all in its records: the inputs before it are compared, no more.
+      for (; checked < both && checked !== mine.bypass?.at; checked += 1) {
         const a = mine.records[checked];
         const b = original.records[checked];
         if (a.input !== b.input) {
@@ -217,7 +220,9 @@ function compareWithOriginal(program, env = {}) {
           return;
         }
       }
-      if (original.done && original.done.status !== 0) {
+      if (checked === mine.bypass?.at) {
+        finish({ ...counts(checked), differs: null, bypass: mine.bypass.fd });
+      } else if (original.done && original.done.status !== 0) {
         finish({ ...counts(checked), differs: null, error: 'the program as written could not ' +
           'run the inputs: ' + (original.done.err || 'exit status ' + original.done.status) });
       } else if (mine.done && checked === mine.records.length &&
@@ -242,6 +247,9 @@ function compareWithOriginal(program, env = {}) {
         version ? { ...versionEnv(program), ...env } : {}, (record) => {
           side.records.push(record);
           side.at.push(performance.now());
+          check();
+        }, (fd) => {
+          side.bypass = { fd, at: side.records.length };
           check();
         });
       side.run.ended.then((done) => {
@@ -343,12 +351,27 @@ function setCompareResult(...parts) {
   }
 }
 
+// What a version does on the console's descriptor FD, past the streams that the comparison
+// gives it, in words.
+const BYPASSES = {
+  0: 'reads standard input without std::cin, as scanf and getchar do',
+  1: 'writes to standard output without std::cout, as printf and puts do',
+  2: 'writes to standard error without std::cerr, as perror and fprintf to stderr do',
+};
+
 // The words of RESULT, for PROGRAM: strings, and the input where the two part as { lines }.
 function resultWords(program, result) {
   const named = versionName();
   const namedFirst = versionName(true);
   if (result.stopped) return ['The comparison was stopped.'];
   if (result.error) return ['The comparison could not be made: ' + result.error + '.'];
+  if (result.bypass !== undefined) {
+    const agreed = result.tried === 0 ? '' : ` It agrees with the program as written on the ` +
+      `${result.tried.toLocaleString('en')} ${result.tried === 1 ? 'input' : 'inputs'} before.`;
+    return [`The comparison stops at the ${ordinal(result.tried + 1)} input tried: there ` +
+      `${versionName()} ${BYPASSES[result.bypass]}, and the comparison sees only what goes ` +
+      'through std::cin, std::cout and std::cerr. The terminal runs it as it is.' + agreed];
+  }
   const { small, random, size } = COMPARED_INPUTS[program];
   const seconds = `(${result.seconds.toFixed(1)} s)`;
   if (result.differs === null) {

@@ -25,13 +25,21 @@
 // it is still before the tail when it learns where the tail starts.
 // ENV, where given, is more of the environment (compare.hpp): STEPS_VARIANT picks one of the
 // copies a build holds, in a step run and in the terminal's run alike, and a step run with
-// STEPS_COMPARE reports each line of its comparison as { type: 'record', line } as it comes.
+// STEPS_COMPARE reports each line of its comparison as { type: 'record', line } as it comes, and
+// { type: 'bypass', fd } once, as its program first reads or writes the console itself, past
+// the std::cin, std::cout and std::cerr that the comparison gives it.
 self.onmessage = function (event) {
   var start = event.data;
   var stepping = start.input !== undefined;
   self.programInput = stepping ?
     { whole: start.input, err: new Uint8Array(4096), errLength: 0 } :
     { control: start.control, bytes: start.bytes };
+  if (stepping && start.env && start.env.STEPS_COMPARE) {
+    self.programInput.touched = function (fd) {
+      self.programInput.touched = null;
+      postMessage({ type: 'bypass', fd: fd });
+    };
+  }
   var ended = false;
   function end(status) {
     if (ended) return;

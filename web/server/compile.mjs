@@ -280,13 +280,23 @@ async function pageBuild(page, name) {
   }
 }
 
+// Whether two builds' JavaScript holds the same lines. emscripten writes the wrappers of a
+// module's exports in the order the module lists them, which a version may change (a write in
+// an operation does) without asking the browser for anything more; a line of JavaScript of its
+// own, or a binding of an import to another function, is a line that the other lacks.
+function sameLines(a, b) {
+  const lines = (text) => text.split('\n').sort();
+  const [x, y] = [lines(a), lines(b)];
+  return x.length === y.length && x.every((line, at) => line === y[at]);
+}
+
 // The module of the version's build in FOLDER, BUILT, in base64, where the page's build NAME
 // runs it as it runs its own: the same JavaScript, and no custom section that the page's
 // module lacks; else null.
 async function moduleFor(folder, built, page, name) {
   const mine = splitBuild(await readFile(join(folder, built), 'utf8'));
   const own = await pageBuild(page, name);
-  if (!mine || !own || mine.glue !== own.glue) return null;
+  if (!mine || !own || !sameLines(mine.glue, own.glue)) return null;
   const known = customSections(own.wasm);
   if (!customSections(mine.wasm).every((section) => known.includes(section))) return null;
   return mine.wasm.toString('base64');
