@@ -10,8 +10,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
-  writeFileSync } from 'node:fs';
+import { appendFileSync, chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
+  rmSync, statSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -30,10 +30,10 @@ process.env.TMPDIR = compilesTmp;
 let server;
 let port;
 
-// A server of the test's own, with ARGS after the folder, and ENV; resolves to it and the
-// address it serves, once it says that it compiles.
-function startServer(args = [], env = process.env) {
-  const child = spawn(process.execPath, [SERVER, WEB_DIR, '0', ...args],
+// A server of the test's own, of the page in FOLDER, with ARGS after the folder, and ENV;
+// resolves to it and the address it serves, once it says that it compiles.
+function startServer(args = [], env = process.env, folder = WEB_DIR) {
+  const child = spawn(process.execPath, [SERVER, folder, '0', ...args],
     { stdio: ['ignore', 'pipe', 'inherit'], env });
   return new Promise((resolve, reject) => {
     child.stdout.on('data', (data) => {
@@ -340,6 +340,33 @@ test('a server without the step view\'s tools compiles for the terminal and says
       '\0asm');
     assert.deepEqual(answer.json.stepsRefused, { line: 1, column: 1, text: 'the step view ' +
       'cannot show it: this server lacks the tools that copy a version for the step view' });
+  } finally {
+    child.kill();
+  }
+});
+
+// A tab open on the build before the one on show runs a version with that build's JavaScript,
+// so the server holds the version to that build's, and a tab on a build that is gone is told to
+// reload.
+test('a compile is held to the build of the page that asks for it', async () => {
+  const folder = join(scratch, 'page-of-two-builds');
+  cpSync(WEB_DIR, folder, { recursive: true });
+  const { id } = JSON.parse(readFileSync(join(folder, 'build.json'), 'utf8'));
+  const before = '0123456789abcdef';
+  cpSync(join(folder, 'b', id), join(folder, 'b', before), { recursive: true });
+  appendFileSync(join(folder, 'b', before, 'rem-dups-steps.js'), '\nvar anotherBuild = 1;\n');
+  const { child, port: at } = await startServer([], process.env, folder);
+  try {
+    const asked = (build) => compile({ program: 'rem-dups', source: remDups(), build }, {}, at);
+    const [current, older, gone, odd] = await Promise.all([asked(id), asked(before),
+      asked('ffffffffffffffff'), asked('../../../../etc')]);
+    assert.equal(current.json?.ok, true, current.text);
+    assert.deepEqual(older.json, { ok: false, errors: [{ line: 1, column: 1, text: 'the page ' +
+      'cannot run this version: it asks of the browser what the program as written does not ' +
+      '(JavaScript of its own, or a part of the system such as the clock)' }] });
+    assert.deepEqual([gone.status, gone.text], [410, 'this tab runs a build of the page that ' +
+      'the server no longer has: reload the page, and run your version again\n']);
+    assert.equal(odd.status, 400);
   } finally {
     child.kill();
   }

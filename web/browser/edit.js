@@ -344,7 +344,7 @@ async function compileVersion(program, source) {
   try {
     const compiling = fetch('/compile', { method: 'POST',
       headers: { 'Content-Type': 'application/json', 'X-Compile-Client': compileClient() },
-      body: JSON.stringify({ program, source }) });
+      body: JSON.stringify({ program, source, ...(BUILD_ID ? { build: BUILD_ID } : {}) }) });
     showQueue(program, compiling, named);
     answer = await compiling;
     // The server's line about the request, where it answers with no compile: a full queue,

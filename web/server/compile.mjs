@@ -10,12 +10,14 @@
 //   why the step view cannot show it, { line, column, text }; and the compiler's warnings at
 //   the lines of the learner's file, [{ line, column, text, severity: 'warning' }]. Or it gives
 //   { ok: false, errors: [{ line, column, text }], warnings }.
-//   PAGE is the folder of the page that runs the modules (web/build/assemble.mjs). Nothing of
+//   PAGE is the folder of the page that runs the modules (web/build/assemble.mjs), and BUILD,
+//   where given, the id of the build of it that runs them, else the one on show. Nothing of
 //   the JavaScript that em++ writes around a module is sent, for it holds what the learner's
 //   code asks of the browser: the page runs a module with its own build's JavaScript, so a
-//   version is refused unless em++ wrote for it, byte for byte, the JavaScript of the page's
-//   own build. One with JavaScript of its own (EM_JS, EM_ASM, emscripten_run_script) or that
-//   calls on a part of the system that the build does not (a clock) differs there.
+//   version is refused unless em++ wrote for it the lines of the JavaScript of the page's own
+//   build, each byte for byte, in any order. One with JavaScript of its own (EM_JS, EM_ASM,
+//   emscripten_run_script) or that calls on a part of the system that the build does not (a
+//   clock) differs there.
 //   canCompile() tells whether the server can compile at all, compileUnavailable() why not.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
 // of the files it includes is checked again before anything of its compile is answered: every
@@ -270,10 +272,11 @@ function customSections(wasm) {
   return names;
 }
 
-// The page's own build NAME (rem-dups, rem-dups-steps), as the page in PAGE loads it, split.
-async function pageBuild(page, name) {
+// The page's own build NAME (rem-dups, rem-dups-steps), as the page in PAGE loads it, split:
+// of the build BUILD, where given, else of the one on show.
+async function pageBuild(page, name, build) {
   try {
-    const { id } = JSON.parse(await readFile(join(page, 'build.json'), 'utf8'));
+    const id = build ?? JSON.parse(await readFile(join(page, 'build.json'), 'utf8')).id;
     return splitBuild(await readFile(join(page, 'b', String(id), `${name}.js`), 'utf8'));
   } catch {
     return null;
@@ -293,9 +296,9 @@ function sameLines(a, b) {
 // The module of the version's build in FOLDER, BUILT, in base64, where the page's build NAME
 // runs it as it runs its own: the same JavaScript, and no custom section that the page's
 // module lacks; else null.
-async function moduleFor(folder, built, page, name) {
+async function moduleFor(folder, built, page, name, build) {
   const mine = splitBuild(await readFile(join(folder, built), 'utf8'));
-  const own = await pageBuild(page, name);
+  const own = await pageBuild(page, name, build);
   if (!mine || !own || !sameLines(mine.glue, own.glue)) return null;
   const known = customSections(own.wasm);
   if (!customSections(mine.wasm).every((section) => known.includes(section))) return null;
@@ -449,7 +452,7 @@ async function includesOutside(file, folder) {
 
 // CHECK is the source check, which only the tests replace: to see what the sandbox and the
 // answer make of a source that the check would refuse.
-export async function compileVersion({ program, source }, { check = refusal, page } = {}) {
+export async function compileVersion({ program, source }, { check = refusal, page, build } = {}) {
   const file = FILES[program];
   if (!file) return said('no such program');
   if (Buffer.byteLength(source) > SOURCE_LIMIT) return said('the source is over 64 KiB');
@@ -523,7 +526,7 @@ export async function compileVersion({ program, source }, { check = refusal, pag
         'parameters it has in the program as written' : WORDS.steps };
     }
     if (stepsRefused === null) {
-      const steps = await moduleFor(folder, 'steps.js', page, `${program}-steps`);
+      const steps = await moduleFor(folder, 'steps.js', page, `${program}-steps`, build);
       if (!steps) return said(WORDS.glue);
       return { ok: true, steps, program: null, stepsRefused, warnings };
     }
@@ -531,7 +534,7 @@ export async function compileVersion({ program, source }, { check = refusal, pag
     const built = await run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file,
       '-o', 'program.js'], folder, 'build');
     if (built.status !== 0) return { ok: false, errors: errorsOf(built, file), warnings };
-    const terminal = await moduleFor(folder, 'program.js', page, program);
+    const terminal = await moduleFor(folder, 'program.js', page, program, build);
     if (!terminal) return said(WORDS.glue);
     return { ok: true, steps: null, program: terminal, stepsRefused, warnings };
   } finally {

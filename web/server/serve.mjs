@@ -169,6 +169,15 @@ async function fileFor(target) {
   return file;
 }
 
+// Whether PATH is a folder.
+async function isFolder(path) {
+  try {
+    return (await stat(path)).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
 async function handle(request, response) {
   if (compiling && request.url === '/compile') {
     // A GET tells the page that this host compiles.
@@ -381,8 +390,17 @@ async function compileRequest(request, response) {
     answer(response, 400, 'the body is no JSON');
     return;
   }
-  if (!asked || typeof asked.source !== 'string' || !PROGRAMS.includes(asked.program)) {
-    answer(response, 400, 'the body must be { "program": one of the eight, "source": text }');
+  if (!asked || typeof asked.source !== 'string' || !PROGRAMS.includes(asked.program) ||
+      (asked.build !== undefined && !/^[0-9a-f]{16}$/.test(asked.build))) {
+    answer(response, 400, 'the body must be { "program": one of the eight, "source": text }, ' +
+      'and "build", where given, the id of a build of the page');
+    return;
+  }
+  // A version runs with the JavaScript of the build of the page that asks for it, which is
+  // the one on show or one kept for the tabs still open on it.
+  if (asked.build !== undefined && !(await isFolder(join(root, 'b', asked.build)))) {
+    answer(response, 410, 'this tab runs a build of the page that the server no longer has: ' +
+      'reload the page, and run your version again');
     return;
   }
   if (client !== null && clients.has(client)) {
@@ -414,7 +432,8 @@ async function compileRequest(request, response) {
   startWaiting();
   if ((await comes) === false) return;
   try {
-    const result = await compile({ program: asked.program, source: asked.source }, { page: root });
+    const result = await compile({ program: asked.program, source: asked.source },
+      { page: root, build: asked.build });
     lastTimes.push(Date.now() - turn.started);
     if (lastTimes.length > 10) lastTimes.shift();
     answerJson(response, 200, result);
