@@ -54,6 +54,10 @@ export async function open(program, at = address, context = browser) {
   const page = await context.newPage({ viewport: { width: 1400, height: 900 } });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  // What the page's policy stops is an error of the page's too: none of its own code may need it.
+  page.on('console', (message) => {
+    if (/Content Security Policy/.test(message.text())) errors.push(new Error(message.text()));
+  });
   // A query of its own for every case, so that each one loads the page afresh.
   await page.goto(`${at}?run=${Math.random()}#${program}`);
   await page.waitForFunction(() => crossOriginIsolated && window.runState && window.runState());
@@ -112,7 +116,10 @@ export const press = (key) => ({ press: key });
 
 // axe-core's serious and critical violations on the page as it stands, a line each.
 export async function seriousViolations(page) {
-  await page.addScriptTag({ path: join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js') });
+  // Evaluated by the browser's tools, as the tests' own code is: the page's policy runs no
+  // script that is not one of its files.
+  await page.evaluate(readFileSync(join(NPM_DIR, 'node_modules', 'axe-core', 'axe.min.js'),
+    'utf8'));
   return page.evaluate(async () => (await window.axe.run()).violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));

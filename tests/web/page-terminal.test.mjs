@@ -281,6 +281,31 @@ test('Run again, another program and a new load each start on an empty screen', 
   await page.close();
 });
 
+// Whether a script that the page writes, not one of its files, runs there: the page's policy
+// allows its own files alone.
+const runsInline = () => {
+  const script = document.createElement('script');
+  script.textContent = 'window.ranInline = true;';
+  document.head.append(script);
+  return window.ranInline === true;
+};
+
+test('a script that is not one of the page\'s files does not run, in the page or in its worker', async () => {
+  const { page, errors } = await open('rem-dups');
+  assert.equal(await page.evaluate(runsInline), false);
+  assert.match(errors.map((error) => error.message).join('\n'), /Content Security Policy/);
+  // A worker of the page's, as the terminal's and the step view's are, may not eval either.
+  const evals = await page.evaluate(() => new Promise((done) => {
+    const source = 'try { eval("1"); postMessage(true); } catch { postMessage(false); }';
+    const worker = new Worker(URL.createObjectURL(new Blob([source],
+      { type: 'text/javascript' })));
+    worker.onmessage = (event) => done(event.data);
+    worker.onerror = () => done('not started');
+  }));
+  assert.notEqual(evals, true);
+  await page.close();
+});
+
 // A static host that sends nothing but the files: the page makes itself isolated with its
 // service worker, or, where service workers are not allowed, says why it cannot run.
 test('the page runs from a host that sends no special headers, and says why where it cannot', async () => {
@@ -307,7 +332,10 @@ test('the page runs from a host that sends no special headers, and says why wher
     await type(page, ['4 1 1 2 3', enter]);
     const ended = await until(page, 'the program ends', (s) => s.ended);
     assert.equal(text(ended.out), text(native('rem-dups', '4 1 1 2 3\n').out));
-    assert.deepEqual(errors, []);
+    assert.deepEqual(errors.splice(0), []);
+    // The service worker gives the page the policy that serve.mjs sends.
+    assert.equal(await page.evaluate(runsInline), false);
+    assert.equal(errors.length, 1);
     const blocked = await browser.newContext({ serviceWorkers: 'block' });
     const shut = await blocked.newPage();
     await shut.goto(`${at}#rem-dups`);

@@ -125,6 +125,7 @@ for (const c of cases) {
     assert.equal(statusOf(answer), c.status, answer);
     assert.equal(header(answer, 'Cross-Origin-Opener-Policy'), 'same-origin');
     assert.equal(header(answer, 'Cross-Origin-Embedder-Policy'), 'require-corp');
+    assert.match(header(answer, 'Content-Security-Policy'), /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval';/);
     if (c.status === 405) assert.equal(header(answer, 'Allow'), 'GET, HEAD');
     if (c.body !== undefined) assert.equal(answer.split('\r\n\r\n').slice(1).join('\r\n\r\n'), c.body);
     assert.doesNotMatch(answer, /secret/);

@@ -24,11 +24,18 @@ function ownPath(url) {
   return null;
 }
 
+// The policy that web/server/serve.mjs sends: scripts of the page's own files alone, and
+// WebAssembly.
+const PAGE_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; " +
+  "style-src 'self' 'unsafe-inline'; img-src 'self' data:; object-src 'none'; " +
+  "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 function isolatedCopy(response) {
   const headers = new Headers(response.headers);
   headers.set('Cross-Origin-Opener-Policy', 'same-origin');
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
   headers.set('Cross-Origin-Resource-Policy', 'same-origin');
+  headers.set('Content-Security-Policy', PAGE_POLICY);
   return new Response(response.body, {
     status: response.status, statusText: response.statusText, headers,
   });

@@ -122,10 +122,18 @@ const types = {
   '.md': 'text/plain; charset=utf-8',
 };
 
+// The page's scripts are its own files, and WebAssembly the only code it makes: a script that
+// a page or a worker of it would write at run time, inline or by eval, does not run, nor does
+// anything from another site. The same policy as isolate.js's, for a static host.
+export const PAGE_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; " +
+  "style-src 'self' 'unsafe-inline'; img-src 'self' data:; object-src 'none'; " +
+  "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 export const isolationHeaders = {
   'Cross-Origin-Opener-Policy': 'same-origin',
   'Cross-Origin-Embedder-Policy': 'require-corp',
   'Cross-Origin-Resource-Policy': 'same-origin',
+  'Content-Security-Policy': PAGE_POLICY,
 };
 
 // The headers of an answer in words, an error's.
