@@ -112,16 +112,17 @@ Module['preRun'].push(function () {
   // [bytes waiting, end of input, stopped], and `bytes` a Uint8Array over shared memory that
   // holds the bytes waiting. A step run has all its input at once in `whole`, and what it
   // writes goes nowhere, but for the start of standard error, kept in the bytes `err`, the first
-  // `errLength` of them. Where it has `touched`, a function, it hears the descriptor of each read
-  // and write: a comparison's run gives its program std::cin, std::cout and std::cerr of its
-  // own, so that a byte that comes here has gone past them.
+  // `errLength` of them. Where it has `touched`, a function, it hears of each read, as 0, and
+  // each write, as 2 to standard error and 1 to the rest: a comparison's run gives its program
+  // std::cin, std::cout and std::cerr of its own, so that a byte that comes here has gone past
+  // them.
   function workerStreams() {
     var input = self.programInput;
     var taken = 0;
     if (input.whole !== undefined) {
       return {
         read: function (stream, buffer, offset, length) {
-          if (input.touched && length > 0) input.touched(stream.fd);
+          if (input.touched && length > 0) input.touched(0);
           var count = Math.min(length, input.whole.length - taken);
           buffer.set(input.whole.subarray(taken, taken + count), offset);
           taken += count;
@@ -130,7 +131,7 @@ Module['preRun'].push(function () {
         // What the program writes goes nowhere, but for a little of standard error, where it
         // says why it refused the input.
         write: function (stream, buffer, offset, length) {
-          if (input.touched && length > 0) input.touched(stream.fd);
+          if (input.touched && length > 0) input.touched(stream.fd === 2 ? 2 : 1);
           if (stream.fd === 2) {
             var kept = Math.min(length, input.err.length - input.errLength);
             input.err.set(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, kept),
