@@ -47,6 +47,34 @@ for (const [program, input] of Object.entries(stepInputs)) {
   });
 }
 
+// A marked line that the pane shows but in part, at its top or its bottom edge, is brought
+// wholly into sight: the pane's padding counts.
+test('the marked line is scrolled wholly into sight, however little of it was hidden', async () => {
+  const { page, errors } = await open('rem-dups');
+  await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+  for (const hidden of [1, 4, 7]) {
+    for (const edge of ['bottom', 'top']) {
+      const seen = await page.evaluate(([by, at]) => {
+        const source = document.getElementById('source');
+        const style = getComputedStyle(source);
+        const height = parseFloat(style.lineHeight);
+        const line = 40;
+        const top = parseFloat(style.paddingTop) + (line - 1) * height;
+        source.scrollTop = at === 'bottom' ? top + height - by - source.clientHeight : top + by;
+        highlightLine(line);
+        const pane = source.getBoundingClientRect();
+        const marked = document.getElementById('current-line').getBoundingClientRect();
+        return { above: pane.top + source.clientTop - marked.top,
+          below: marked.bottom - (pane.top + source.clientTop + source.clientHeight) };
+      }, [hidden, edge]);
+      assert.ok(seen.above <= 0.5 && seen.below <= 0.5, `${hidden} px at the ${edge}: ` +
+        JSON.stringify(seen));
+    }
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('left-rotate and max-even-odd are stepped on an array the learner types, and only on one', async () => {
   for (const [program, typed, last] of [['left-rotate', ' 7 -3\n +2 ', [-3, 2, 7]],
     ['max-even-odd', '-3 -2 7 -8 0 5 -1 4', [-3, -2, 7, -8, 0, 5, -1, 4]]]) {

@@ -61,11 +61,12 @@ function highlightLine(line) {
   if (!marker || sourceLines.length === 0) return;
   const style = getComputedStyle(source);
   const height = parseFloat(style.lineHeight);
+  // Where the line stands in the pane's content, below its padding.
+  const top = parseFloat(style.paddingTop) + (line - 1) * height;
   marker.hidden = false;
-  marker.style.top = (parseFloat(style.paddingTop) + (line - 1) * height) + 'px';
+  marker.style.top = top + 'px';
   marker.style.height = height + 'px';
   marker.dataset.line = String(line);
-  const top = (line - 1) * height;
   if (top < source.scrollTop || top + height > source.scrollTop + source.clientHeight) {
     source.scrollTop = Math.max(0, top - source.clientHeight / 3);
   }
