@@ -10,7 +10,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { appendFileSync, chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
+import { chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync,
   rmSync, statSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { createServer } from 'node:net';
@@ -310,7 +310,8 @@ test('a server stopped in the midst of a compile leaves nothing behind', async (
     assert.ok(Date.now() < deadline, 'the other servers still build');
     await new Promise((done) => setTimeout(done, 100));
   }
-  for (const signal of ['SIGINT', 'SIGTERM']) {
+  const statuses = { SIGHUP: 129, SIGINT: 130, SIGTERM: 143 };
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
     const { child, port: at } = await startServer();
     const asked = compile({ program: 'rem-dups', source: remDups() }, {}, at).catch(() => null);
     for (const deadline = Date.now() + 20000; leftovers().length === 0;) {
@@ -319,10 +320,20 @@ test('a server stopped in the midst of a compile leaves nothing behind', async (
     }
     const ended = new Promise((done) => child.on('exit', (code) => done(code)));
     child.kill(signal);
-    assert.equal(await ended, signal === 'SIGINT' ? 130 : 143);
+    assert.equal(await ended, statuses[signal]);
     await asked;
     assert.deepEqual(leftovers(), [], signal);
   }
+  // Stopped as it starts, while it tries its tools in the sandbox, each in a folder of its own.
+  const starting = spawn(process.execPath, [SERVER, WEB_DIR, '0'], { stdio: 'ignore' });
+  const ended = new Promise((done) => starting.on('exit', (code) => done(code)));
+  for (const deadline = Date.now() + 20000; leftovers().length === 0;) {
+    assert.ok(Date.now() < deadline, 'no probe began');
+    await new Promise((done) => setTimeout(done, 5));
+  }
+  starting.kill('SIGTERM');
+  assert.equal(await ended, 143);
+  assert.deepEqual(leftovers(), [], 'a probe at the start');
 });
 
 // A server whose Python cannot instrument a version still compiles it for the terminal, and
@@ -354,19 +365,24 @@ test('a compile is held to the build of the page that asks for it', async () => 
   const { id } = JSON.parse(readFileSync(join(folder, 'build.json'), 'utf8'));
   const before = '0123456789abcdef';
   cpSync(join(folder, 'b', id), join(folder, 'b', before), { recursive: true });
-  appendFileSync(join(folder, 'b', before, 'rem-dups-steps.js'), '\nvar anotherBuild = 1;\n');
+  // The older build's module gives its JavaScript's fd_write under another name, as a build of
+  // another runtime might.
+  const older = join(folder, 'b', before, 'rem-dups-steps.js');
+  writeFileSync(older, readFileSync(older, 'utf8').replace(/(base64,)([A-Za-z0-9+/=]+)/,
+    (all, head, wasm) => head + Buffer.from(Buffer.from(wasm, 'base64').toString('latin1')
+      .replace('fd_write', 'fd_wrote'), 'latin1').toString('base64')));
   const { child, port: at } = await startServer([], process.env, folder);
   try {
     const asked = (build) => compile({ program: 'rem-dups', source: remDups(), build }, {}, at);
-    const [current, older, gone, odd] = await Promise.all([asked(id), asked(before),
-      asked('ffffffffffffffff'), asked('../../../../etc')]);
+    const [current, older, gone, odd, number] = await Promise.all([asked(id), asked(before),
+      asked('ffffffffffffffff'), asked('../../../../etc'), asked(1234567890123456)]);
     assert.equal(current.json?.ok, true, current.text);
     assert.deepEqual(older.json, { ok: false, errors: [{ line: 1, column: 1, text: 'the page ' +
       'cannot run this version: it asks of the browser what the program as written does not ' +
       '(JavaScript of its own, or a part of the system such as the clock)' }] });
     assert.deepEqual([gone.status, gone.text], [410, 'this tab runs a build of the page that ' +
       'the server no longer has: reload the page, and run your version again\n']);
-    assert.equal(odd.status, 400);
+    assert.deepEqual([odd.status, number.status], [400, 400]);
   } finally {
     child.kill();
   }
@@ -421,6 +437,24 @@ function leftovers() {
     });
   return [...mine, ...shared];
 }
+
+// A folder on its way out is still the server's until it is gone: a stop in that moment, as
+// a compile ends, removes it all the same.
+test('a scratch folder being removed as the server stops is removed', () => {
+  const script = `
+    const { makeScratch, removeScratch, removeAllScratch } =
+      await import(${JSON.stringify(pathToFileURL(resolve(SOURCE_DIR, 'web/server/sandbox.mjs')).href)});
+    const { writeFileSync } = await import('node:fs');
+    const folder = await makeScratch();
+    for (let i = 0; i < 200; i += 1) writeFileSync(folder + '/file' + i, 'x');
+    removeScratch(folder);
+    removeAllScratch();
+    process.exit(0);`;
+  const ran = spawnSync(process.execPath, ['--input-type=module', '-e', script],
+    { env: process.env, encoding: 'utf8' });
+  assert.equal(ran.status, 0, ran.stderr);
+  assert.deepEqual(leftovers(), []);
+});
 
 test('a tool in the sandbox reads no file of the machine, reaches no network and keeps to its limits', async () => {
   // A file that any user of this machine may read, beside the scratch folder.

@@ -416,6 +416,21 @@ test('a version is given up on after 2 s and three times what the program as wri
   await page.close();
 });
 
+// A program whose main holds its own array is compared through its operation, and the verdict
+// says that the rest of main is not.
+test('an agreement through the operation says what it does not cover', async () => {
+  for (const [program, words] of [['left-rotate', / Each array is given to leftRotateby1, and its result is written as main writes it: the rest of main is not compared, and the terminal shows what your version's main writes\. A check on inputs is not a proof/],
+    ['max-even-odd', / Each array is given to maxEvenOdd, /], ['rem-dups', null]]) {
+    const { page } = await open(program);
+    await page.waitForFunction(() => document.getElementById('source').textContent !== '');
+    assert.equal((await compared(page, {})).differs, null, program);
+    const told = await page.locator('#compare-result').textContent();
+    if (words) assert.match(told, words, program);
+    else assert.doesNotMatch(told, /is given to/, program);
+    await page.close();
+  }
+});
+
 test("the guide's Try it of a common mistake opens the page at its first difference", async () => {
   const { page } = await open('factorial-digits');
   const [guide] = await Promise.all([page.context().waitForEvent('page'), page.locator('#guide a').click()]);

@@ -7,8 +7,8 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  servePage, SOURCE_DIR, scratch, native, open, until, type, enter, stepThrough, explainedAt,
-  stepOnLine, sourceLines, quietServer,
+  servePage, address, browser, SOURCE_DIR, scratch, native, open, until, type, enter,
+  stepThrough, explainedAt, stepOnLine, sourceLines, quietServer,
 } from './page-helper.mjs';
 
 servePage('editing');
@@ -185,7 +185,19 @@ test("a link carries a learner's version, which the page opens at the version's 
   await page.click('#step-copy-link');
   await page.waitForFunction(() => document.getElementById('step-status').textContent !== '');
   assert.match(await page.locator('#step-status').textContent(), /your version is too long for a link/);
-  assert.deepEqual([...errors, ...otherErrors], []);
+  // A browser with no edit of its own is not told that its edit is back.
+  const fresh = await browser.newContext();
+  const { page: third, errors: thirdErrors } = await open('rem-dups', address, fresh);
+  await third.goto(link);
+  await third.waitForFunction(() => document.getElementById('step-position').textContent
+    .startsWith('Step 5 of'), null, { timeout: 90000 });
+  await third.click('#edit-mine');
+  assert.equal(await third.locator('#edit-status').textContent(), 'The program as written is ' +
+    'back in the editor, which the terminal and the step view run.');
+  assert.equal(await third.evaluate(() => window.editedText()),
+    sourceLines('array_input/rem_dups.cpp').join('\n'));
+  assert.deepEqual([...errors, ...otherErrors, ...thirdErrors], []);
+  await fresh.close();
   await other.close();
   await page.close();
 });
@@ -208,6 +220,19 @@ test('nothing the learner wrote is lost to a mistake, a link, Edit this version 
   const mistaken = await edited();
   assert.notEqual(mistaken, mine);
   assert.equal(await kept(), mine);
+  // Stepped beside the program, and then left: the view holds neither run, and says why.
+  await page.click('#compare-step');
+  await page.waitForFunction(() => window.originalSteps().length > 0, null, { timeout: 60000 });
+  assert.equal(await page.locator('#mine-title').textContent(), 'The common mistake');
+  await page.click('#edit-mine');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('mine-title').hidden,
+    document.getElementById('step-beside').hidden,
+    document.getElementById('step-view').className, document.getElementById('step-slider').max,
+    document.getElementById('step-position').textContent]), [true, true, '', '0', '']);
+  assert.equal(await page.locator('#step-status').textContent(), 'The view held a run of the ' +
+    'version before; Step through steps your version.');
+  await page.evaluate((id) => window.chooseMistake(id), mistake.id);
+  assert.equal(await edited(), mistaken);
   // Shown as it is: typing changes nothing, and says why.
   await page.click('#edit');
   await page.locator('.cm-content').click();

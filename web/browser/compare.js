@@ -13,7 +13,8 @@ const COMPARE_PATIENCE = 2000;
 const STEP_MEMORY = '512 MB';
 
 // What each program's set holds, as the result tells it: its small inputs, in the order of size,
-// and its random ones, which grow in size too and are the same at every check.
+// and its random ones, which grow in size too and are the same at every check; for a program
+// whose main holds its own array, the operation that each array is given to.
 const COMPARED_INPUTS = {
   'rem-dups': {
     small: 'every sorted array of up to 8 values from -2147483648, -1, 0, 1 and 2147483647, and ' +
@@ -37,6 +38,7 @@ const COMPARED_INPUTS = {
       '-2147483648, -1, 0, 1 and 2147483647',
     random: 'arrays of 1 to 1,000 values from the whole int range',
     size: 'of up to 1,000 values',
+    calls: 'leftRotateby1',
   },
   'max-even-odd': {
     small: 'every pattern of parities of up to 8 values, its values all positive, all negative ' +
@@ -45,6 +47,7 @@ const COMPARED_INPUTS = {
     random: 'arrays of 1 to 1,000 values from the whole int range whose parities alternate ' +
       'always, mostly or at random',
     size: 'of up to 1,000 values',
+    calls: 'maxEvenOdd',
   },
   'factorial-digits': {
     small: 'every n from 2 to 3000, 9242360 (the first n where the fast sum declines), and ' +
@@ -366,14 +369,19 @@ function resultWords(program, result) {
   if (result.stopped) return ['The comparison was stopped.'];
   if (result.error) return ['The comparison could not be made: ' + result.error + '.'];
   if (result.bypass !== undefined) {
-    const agreed = result.tried === 0 ? '' : ` It agrees with the program as written on the ` +
-      `${result.tried.toLocaleString('en')} ${result.tried === 1 ? 'input' : 'inputs'} before.`;
+    const agreed = result.tried === 0 ? '' : result.tried === 1 ? ' It agrees with the ' +
+      'program as written on the one input before.' : ' It agrees with the program as written ' +
+      `on the ${result.tried.toLocaleString('en')} inputs before.`;
     return [`The comparison stops at the ${ordinal(result.tried + 1)} input tried: there ` +
       `${versionName()} ${BYPASSES[result.bypass]}, and the comparison sees only what goes ` +
       'through std::cin, std::cout and std::cerr. The terminal runs it as it is.' + agreed];
   }
-  const { small, random, size } = COMPARED_INPUTS[program];
+  const { small, random, size, calls } = COMPARED_INPUTS[program];
   const seconds = `(${result.seconds.toFixed(1)} s)`;
+  // Such a main runs on its own array alone, so the set is run through its operation.
+  const through = calls ? ` Each array is given to ${calls}, and its result is written as main ` +
+    'writes it: the rest of main is not compared, and the terminal shows what ' +
+    `${versionName()}'s main writes.` : '';
   if (result.differs === null) {
     const tried = result.random > 0 ?
       `All ${result.small.toLocaleString('en')} small inputs and ` +
@@ -381,8 +389,8 @@ function resultWords(program, result) {
       `All ${result.small.toLocaleString('en')} inputs`;
     return [`${tried} give the same result as the program as written ${seconds}. ` +
       (result.random > 0 ? `The small ones: ${small}. The random ones, the same at every ` +
-      `check: ${random}.` : `They are ${small}.`) + ' A check on inputs is not a proof: a ' +
-      'version can agree on every one of them and still go wrong on another.'];
+      `check: ${random}.` : `They are ${small}.`) + through + ' A check on inputs is not a ' +
+      'proof: a version can agree on every one of them and still go wrong on another.'];
   }
   const { input, mine, original, why, status, streams } = result.differs;
   const where = `${namedFirst} and the program as written ` + (result.differs.random ?

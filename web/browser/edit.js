@@ -141,15 +141,20 @@ function backToOwnEdit() {
 // if any, in the terminal and the step view, without a compile.
 function backToMine(program) {
   const version = ownVersion;
+  const edited = (ownState?.doc.toString() ?? savedEdit(program) ?? writtenSource) !==
+    writtenSource;
   backToOwnEdit();
   if (learnerVersion !== version) {
     learnerVersion = version?.program === program ? version : null;
     showVersion(program);
     history.replaceState(null, '', addressOfStep());
   }
+  // A tab that a link opened has no edit of its own to bring back: the editor holds the
+  // program as written.
   setEditStatus(learnerVersion ? 'Your edit is back, and the terminal and the step view run ' +
-    'your version.' : 'Your edit is back; the terminal and the step view run the program as ' +
-    'written.');
+    'your version.' : edited ? 'Your edit is back; the terminal and the step view run the ' +
+    'program as written.' : 'The program as written is back in the editor, which the terminal ' +
+    'and the step view run.');
 }
 
 // Edit this version: the version on show in the editor becomes the learner's own edit, once they
@@ -157,8 +162,8 @@ function backToMine(program) {
 function adoptBorrowed(program) {
   const own = ownState?.doc.toString() ?? savedEdit(program) ?? writtenSource;
   const { source, what } = borrowed;
-  if (own !== writtenSource && own !== source && !confirm(`Your own edit of ${program} is ` +
-    `kept. Editing ${what} puts it in its place, and your edit is lost. Edit this version?`)) {
+  if (own !== writtenSource && own !== source && !confirm(`Edit this version? It takes the place ` +
+    `of your own edit of ${program}, which is then lost. (This version is ${what}.)`)) {
     return;
   }
   borrowed = null;
@@ -436,7 +441,13 @@ function showVersion(program) {
   showVersionWords();
   showSourceText(learnerVersion?.source ?? null);
   const { example, data } = PROGRAMS.find((p) => p.name === program);
+  // A run on show was of the version before: the view says why it is gone.
+  const hadRun = shown !== null;
   prepareSteps(program, example ?? data);
+  if (hadRun) {
+    setStepStatus(`The view held a run of the version before; Step through steps ` +
+      `${learnerVersion ? versionName() : 'the program as written'}.`);
+  }
   start(program);
 }
 

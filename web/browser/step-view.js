@@ -67,6 +67,13 @@ function clearStep(panel = 'step-') {
   if (panel === 'step-') {
     byId('step-beside').hidden = true;
     byId('step-to-parting').hidden = true;
+    byId('step-slider').max = '0';
+    byId('step-slider').value = '0';
+    byId('step-slider').removeAttribute('aria-valuetext');
+    // Nor is the view laid out for two runs, or marked where they part.
+    byId('mine-title').hidden = true;
+    byId('step-view').classList.remove('beside', 'parted');
+    clearStep('original-');
   }
 }
 

@@ -136,8 +136,10 @@ self.onmessage = function (event) {
 function instantiateVersion(wasm) {
   return function (imports, receive) {
     var module = new WebAssembly.Module(wasm);
+    // Its own properties alone: `in` would find toString, constructor and the like.
+    var own = Object.prototype.hasOwnProperty;
     var unknown = WebAssembly.Module.imports(module).filter(function (wanted) {
-      return !(imports[wanted.module] && wanted.name in imports[wanted.module]);
+      return !(own.call(imports, wanted.module) && own.call(imports[wanted.module], wanted.name));
     });
     if (unknown.length > 0) {
       // Thrown outside the build, which would only log it and wait: the page hears it.

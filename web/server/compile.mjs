@@ -14,10 +14,10 @@
 //   where given, the id of the build of it that runs them, else the one on show. Nothing of
 //   the JavaScript that em++ writes around a module is sent, for it holds what the learner's
 //   code asks of the browser: the page runs a module with its own build's JavaScript, so a
-//   version is refused unless em++ wrote for it the lines of the JavaScript of the page's own
-//   build, each byte for byte, in any order. One with JavaScript of its own (EM_JS, EM_ASM,
-//   emscripten_run_script) or that calls on a part of the system that the build does not (a
-//   clock) differs there.
+//   version is refused unless its module asks for nothing that the page's own module does not
+//   and gives all that the page's JavaScript calls (moduleFor). One with JavaScript of its own
+//   (EM_JS, EM_ASM, emscripten_run_script) or that calls on a part of the system that the build
+//   does not (a clock) asks for more.
 //   canCompile() tells whether the server can compile at all, compileUnavailable() why not.
 // The source is checked before any tool reads it (source-check.mjs), and the preprocessor's list
 // of the files it includes is checked again before anything of its compile is answered: every
@@ -284,25 +284,56 @@ async function pageBuild(page, name, build) {
 }
 
 // Whether two builds' JavaScript holds the same lines. emscripten writes the wrappers of a
-// module's exports in the order the module lists them, which a version may change (a write in
-// an operation does) without asking the browser for anything more; a line of JavaScript of its
-// own, or a binding of an import to another function, is a line that the other lacks.
+// module's exports in the order the module lists them, which a version may change without
+// asking the browser for anything more; a line of JavaScript of its own is a line that the
+// other lacks.
 function sameLines(a, b) {
   const lines = (text) => text.split('\n').sort();
   const [x, y] = [lines(a), lines(b)];
   return x.length === y.length && x.every((line, at) => line === y[at]);
 }
 
-// The module of the version's build in FOLDER, BUILT, in base64, where the page's build NAME
-// runs it as it runs its own: the same JavaScript, and no custom section that the page's
-// module lacks; else null.
-async function moduleFor(folder, built, page, name, build) {
+// What a module asks of the JavaScript that runs it, its imports as module.name:kind, and what
+// it gives it, its exports as name:kind; null for what is no module.
+function linkage(wasm) {
+  try {
+    const module = new WebAssembly.Module(wasm);
+    return {
+      imports: WebAssembly.Module.imports(module).map((i) => `${i.module}.${i.name}:${i.kind}`),
+      exports: WebAssembly.Module.exports(module).map((e) => `${e.name}:${e.kind}`),
+    };
+  } catch {
+    return null;
+  }
+}
+
+// The module of the version's build in FOLDER, BUILT, in base64, as { wasm }, where the page's
+// build NAME (of the page's build BUILD) can run it as it runs its own; else { refused }, why
+// not. JavaScript of a version's own reaches the page only as an import, so a step build is
+// held to its imports: each one of the page's module, and every export of that module there for
+// the page's JavaScript to call, whatever more it exports or leaves unasked (a version that
+// writes with printf asks less). The program's build, linked at -O3, has its imports' names
+// shortened, which tell nothing: it is held to the same lines of JavaScript. Neither may carry
+// a custom section that the page's module lacks.
+async function moduleFor(folder, built, page, name, build, { exact = false } = {}) {
   const mine = splitBuild(await readFile(join(folder, built), 'utf8'));
   const own = await pageBuild(page, name, build);
-  if (!mine || !own || !sameLines(mine.glue, own.glue)) return null;
+  if (!own) return { refused: WORDS.gone };
+  if (!mine) return { refused: WORDS.unknown };
   const known = customSections(own.wasm);
-  if (!customSections(mine.wasm).every((section) => known.includes(section))) return null;
-  return mine.wasm.toString('base64');
+  if (!customSections(mine.wasm).every((section) => known.includes(section))) {
+    return { refused: WORDS.glue };
+  }
+  if (exact) return sameLines(mine.glue, own.glue) ? { wasm: mine.wasm } : { refused: WORDS.glue };
+  const [asked, given] = [linkage(mine.wasm), linkage(own.wasm)];
+  if (!asked || !given) return { refused: WORDS.unknown };
+  if (!asked.imports.every((wanted) => given.imports.includes(wanted))) {
+    return { refused: WORDS.glue };
+  }
+  if (!given.exports.every((wanted) => asked.exports.includes(wanted))) {
+    return { refused: WORDS.lacks };
+  }
+  return { wasm: mine.wasm };
 }
 
 // The answers in the service's own words, for what is not a diagnostic at a line of the
@@ -321,6 +352,10 @@ const WORDS = {
   glue: 'the page cannot run this version: it asks of the browser what the program as written ' +
     'does not (JavaScript of its own, or a part of the system such as the clock)',
   page: 'the server cannot compile: it serves no page to run a version in',
+  gone: 'this tab runs a build of the page that the server no longer has: reload the page, and ' +
+    'run your version again',
+  lacks: 'the page cannot run this version: its build lacks a part of the runtime that the ' +
+    'page calls in the program as written',
 };
 
 // Which limit of the sandbox a tool ran into, by how it ended (128 and SIGXCPU's number, 24, or
@@ -527,16 +562,18 @@ export async function compileVersion({ program, source }, { check = refusal, pag
     }
     if (stepsRefused === null) {
       const steps = await moduleFor(folder, 'steps.js', page, `${program}-steps`, build);
-      if (!steps) return said(WORDS.glue);
-      return { ok: true, steps, program: null, stepsRefused, warnings };
+      if (steps.refused) return said(steps.refused);
+      return { ok: true, steps: steps.wasm.toString('base64'), program: null, stepsRefused,
+        warnings };
     }
     // The terminal's build alone, where the step view cannot show the version.
     const built = await run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file,
       '-o', 'program.js'], folder, 'build');
     if (built.status !== 0) return { ok: false, errors: errorsOf(built, file), warnings };
-    const terminal = await moduleFor(folder, 'program.js', page, program, build);
-    if (!terminal) return said(WORDS.glue);
-    return { ok: true, steps: null, program: terminal, stepsRefused, warnings };
+    const terminal = await moduleFor(folder, 'program.js', page, program, build, { exact: true });
+    if (terminal.refused) return said(terminal.refused);
+    return { ok: true, steps: null, program: terminal.wasm.toString('base64'), stepsRefused,
+      warnings };
   } finally {
     await removeScratch(folder);
   }

@@ -193,14 +193,16 @@ export async function ownScratch(folder) {
   }
 }
 
+// Known as in use until it is gone, so that a server stopped while it goes removes the rest.
 export async function removeScratch(folder) {
-  inUse.delete(folder);
   try {
     await rm(folder, { recursive: true, force: true });
   } catch {
     // A folder that a tool made unreadable to its owner, where the server is not root.
     spawnSync('chmod', ['-R', 'u+rwX', folder]);
     await rm(folder, { recursive: true, force: true });
+  } finally {
+    inUse.delete(folder);
   }
 }
 

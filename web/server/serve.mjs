@@ -39,6 +39,16 @@ import {
 } from './compile.mjs';
 import { removeAllScratch } from './sandbox.mjs';
 
+// A server stopped (Ctrl-C, kill, its terminal closed) leaves no compile's scratch folder
+// behind, from its start on: the probes of the toolchain at start-up make folders too, which a
+// signal that came while one ran removes once it ends.
+for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]]) {
+  process.on(signal, () => {
+    removeAllScratch();
+    process.exit(128 + number);
+  });
+}
+
 const here = fileURLToPath(new URL('.', import.meta.url));
 const pageCommand = 'cmake --preset web && cmake --build --preset web --target page';
 
@@ -399,7 +409,8 @@ async function compileRequest(request, response) {
     return;
   }
   if (!asked || typeof asked.source !== 'string' || !PROGRAMS.includes(asked.program) ||
-      (asked.build !== undefined && !/^[0-9a-f]{16}$/.test(asked.build))) {
+      (asked.build !== undefined &&
+        (typeof asked.build !== 'string' || !/^[0-9a-f]{16}$/.test(asked.build)))) {
     answer(response, 400, 'the body must be { "program": one of the eight, "source": text }, ' +
       'and "build", where given, the id of a build of the page');
     return;
@@ -544,14 +555,6 @@ server.on('error', (error) => {
   }
   fail(`cannot serve on port ${port}: ${error.message}`);
 });
-
-// A server stopped (Ctrl-C, kill) leaves no compile's scratch folder behind.
-for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]]) {
-  process.on(signal, () => {
-    removeAllScratch();
-    process.exit(128 + number);
-  });
-}
 
 server.listen(port, options.listen, () => {
   if (compiling && fakeMs === undefined) prepareCompiles();
