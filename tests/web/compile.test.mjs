@@ -388,6 +388,29 @@ test('a compile is held to the build of the page that asks for it', async () => 
   }
 });
 
+// A version whose module exports more than the page's, or asks the page's runtime for less, asks
+// nothing of the browser that the program as written does not, and runs.
+test('a version that exports more or asks for less than the program as written compiles', async () => {
+  const written = remDups();
+  const rows = [
+    // A pointer to a function of a 64-bit value gives the module one more export.
+    ['an export more', written.replace('int main() {', 'long long twice(long long x) {\n' +
+      '    return 2 * x;\n}\n\nlong long (*volatile doubled)(long long) = twice;\n\n' +
+      'int main() {\n    if (doubled(1) != 2) {\n        return 3;\n    }')],
+    // No std::string to write a number with: fewer of the runtime's functions.
+    ['an import less', '#include <cstdio>\n\nint remDups(int values[], int count) {\n' +
+      '    return count > 0 ? values[0] : 0;\n}\n\nint main() {\n    int count = 0;\n' +
+      '    int values[8] = {};\n    std::printf("%d", remDups(values, count));\n' +
+      '    return 0;\n}\n'],
+  ];
+  const answers = await Promise.all(rows.map(([, source]) =>
+    compile({ program: 'rem-dups', source })));
+  for (const [at, [what]] of rows.entries()) {
+    assert.equal(answers[at].json?.ok, true, `${what}: ${answers[at].text}`);
+    assert.equal(answers[at].json.stepsRefused, null, what);
+  }
+});
+
 // Each tool of a compile has its time, here 1 ms, which no compile keeps to.
 test('a compile that takes longer than its time is ended and told so', async () => {
   const { child: hurried, port: at } = await startServer([],
