@@ -169,7 +169,9 @@ test("a link carries a learner's version, which the page opens at the version's 
   // An edit not yet run is not what a link brings, and Copy link says so.
   await other.context().grantPermissions(['clipboard-read', 'clipboard-write']);
   await other.click('#step-copy-link');
-  await other.waitForFunction(() => document.getElementById('step-status').textContent !== '');
+  // Copy link's own word, not the one before it.
+  await other.waitForFunction(() =>
+    /^The link/.test(document.getElementById('step-status').textContent));
   assert.match(await other.locator('#step-status').textContent(),
     /Your edit is not in it, as it has not been run/);
   await other.locator('.xterm-helper-textarea').focus();
@@ -183,7 +185,9 @@ test("a link carries a learner's version, which the page opens at the version's 
   assert.doesNotMatch(page.url(), /edit=/);
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
   await page.click('#step-copy-link');
-  await page.waitForFunction(() => document.getElementById('step-status').textContent !== '');
+  // Copy link's own word, not the one before it.
+  await page.waitForFunction(() =>
+    /^The link/.test(document.getElementById('step-status').textContent));
   assert.match(await page.locator('#step-status').textContent(), /your version is too long for a link/);
   // A browser with no edit of its own is not told that its edit is back.
   const fresh = await browser.newContext();
