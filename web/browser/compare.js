@@ -373,7 +373,7 @@ function resultWords(program, result) {
       'program as written on the one input before.' : ' It agrees with the program as written ' +
       `on the ${result.tried.toLocaleString('en')} inputs before.`;
     return [`The comparison stops at the ${ordinal(result.tried + 1)} input tried: there ` +
-      `${versionName()} ${BYPASSES[result.bypass]}, and the comparison sees only what goes ` +
+      `${named} ${BYPASSES[result.bypass]}, and the comparison sees only what goes ` +
       'through std::cin, std::cout and std::cerr. The terminal runs it as it is.' + agreed];
   }
   const { small, random, size, calls } = COMPARED_INPUTS[program];
@@ -381,7 +381,7 @@ function resultWords(program, result) {
   // Such a main runs on its own array alone, so the set is run through its operation.
   const through = calls ? ` Each array is given to ${calls}, and its result is written as main ` +
     'writes it: the rest of main is not compared, and the terminal shows what ' +
-    `${versionName()}'s main writes.` : '';
+    `${named}'s main writes.` : '';
   if (result.differs === null) {
     const tried = result.random > 0 ?
       `All ${result.small.toLocaleString('en')} small inputs and ` +

@@ -284,9 +284,9 @@ function compileClient() {
   return clientName;
 }
 
-// The server's word on a compile that waits or runs, { place, ahead, seconds }, as the status
-// line says it.
-function queueWords(said, named = 'your version') {
+// The server's word on a compile of the version NAMED that waits or runs, { place, ahead,
+// seconds }, as the status line says it.
+function queueWords(said, named) {
   const seconds = said.seconds ?? 0;
   const about = seconds < 90 ? `${Math.round(seconds)} s` : `${Math.round(seconds / 60)} min`;
   if (said.place === 0) return seconds < 1 ? `Compiling ${named}…` :
@@ -423,10 +423,8 @@ function versionName(capital = false, source = learnerVersion?.source) {
 function showVersionWords() {
   const whose = versionName(true);
   document.getElementById('version').textContent = learnerVersion === null ?
-    'The program as written.' : learnerVersion.variant ? 'The common mistake, which the ' +
-    'terminal and the step view run.' : learnerVersion.stepsRefused ? `${whose}, which the ` +
-    'terminal runs; the step view cannot show it.' :
-    `${whose}, which the terminal and the step view run.`;
+    'The program as written.' : learnerVersion.stepsRefused ? `${whose}, which the terminal ` +
+    'runs; the step view cannot show it.' : `${whose}, which the terminal and the step view run.`;
 }
 
 // The source pane and the runs, for the learner's version or the program as written.

@@ -324,7 +324,8 @@ async function moduleFor(folder, built, page, name, build, { exact = false } = {
   if (!customSections(mine.wasm).every((section) => known.includes(section))) {
     return { refused: WORDS.glue };
   }
-  if (exact) return sameLines(mine.glue, own.glue) ? { wasm: mine.wasm } : { refused: WORDS.glue };
+  const taken = { wasm: mine.wasm.toString('base64') };
+  if (exact) return sameLines(mine.glue, own.glue) ? taken : { refused: WORDS.glue };
   const [asked, given] = [linkage(mine.wasm), linkage(own.wasm)];
   if (!asked || !given) return { refused: WORDS.unknown };
   if (!asked.imports.every((wanted) => given.imports.includes(wanted))) {
@@ -333,13 +334,17 @@ async function moduleFor(folder, built, page, name, build, { exact = false } = {
   if (!given.exports.every((wanted) => asked.exports.includes(wanted))) {
     return { refused: WORDS.lacks };
   }
-  return { wasm: mine.wasm };
+  return taken;
 }
 
 // The answers in the service's own words, for what is not a diagnostic at a line of the
 // learner's file.
 const said = (text) => ({ ok: false, errors: [{ line: 1, column: 1, text }] });
 const TOO_LONG = 'the compiler took too long';
+// The words for a tab whose build of the page is gone, which serve.mjs also answers with
+// before a compile.
+export const BUILD_GONE = 'this tab runs a build of the page that the server no longer has: ' +
+  'reload the page, and run your version again';
 const WORDS = {
   late: TOO_LONG,
   memory: 'the compiler needed more memory than the server gives it',
@@ -352,8 +357,7 @@ const WORDS = {
   glue: 'the page cannot run this version: it asks of the browser what the program as written ' +
     'does not (JavaScript of its own, or a part of the system such as the clock)',
   page: 'the server cannot compile: it serves no page to run a version in',
-  gone: 'this tab runs a build of the page that the server no longer has: reload the page, and ' +
-    'run your version again',
+  gone: BUILD_GONE,
   lacks: 'the page cannot run this version: its build lacks a part of the runtime that the ' +
     'page calls in the program as written',
 };
@@ -563,8 +567,7 @@ export async function compileVersion({ program, source }, { check = refusal, pag
     if (stepsRefused === null) {
       const steps = await moduleFor(folder, 'steps.js', page, `${program}-steps`, build);
       if (steps.refused) return said(steps.refused);
-      return { ok: true, steps: steps.wasm.toString('base64'), program: null, stepsRefused,
-        warnings };
+      return { ok: true, steps: steps.wasm, program: null, stepsRefused, warnings };
     }
     // The terminal's build alone, where the step view cannot show the version.
     const built = await run('em++', [...COMPILE_FLAGS, ...LINK_FLAGS, '--pre-js', 'name.js', file,
@@ -572,8 +575,7 @@ export async function compileVersion({ program, source }, { check = refusal, pag
     if (built.status !== 0) return { ok: false, errors: errorsOf(built, file), warnings };
     const terminal = await moduleFor(folder, 'program.js', page, program, build, { exact: true });
     if (terminal.refused) return said(terminal.refused);
-    return { ok: true, steps: null, program: terminal.wasm.toString('base64'), stepsRefused,
-      warnings };
+    return { ok: true, steps: null, program: terminal.wasm, stepsRefused, warnings };
   } finally {
     await removeScratch(folder);
   }

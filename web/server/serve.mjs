@@ -34,8 +34,8 @@ import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  canCompile, compileUnavailable, compileVersion, prepareCompiles, PROGRAMS, SOURCE_LIMIT,
-  stepsUnavailable,
+  BUILD_GONE, canCompile, compileUnavailable, compileVersion, prepareCompiles, PROGRAMS,
+  SOURCE_LIMIT, stepsUnavailable,
 } from './compile.mjs';
 import { removeAllScratch } from './sandbox.mjs';
 
@@ -135,7 +135,7 @@ const types = {
 // The page's scripts are its own files, and WebAssembly the only code it makes: a script that
 // a page or a worker of it would write at run time, inline or by eval, does not run, nor does
 // anything from another site. The same policy as isolate.js's, for a static host.
-export const PAGE_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; " +
+const PAGE_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; " +
   "style-src 'self' 'unsafe-inline'; img-src 'self' data:; object-src 'none'; " +
   "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
@@ -418,8 +418,7 @@ async function compileRequest(request, response) {
   // A version runs with the JavaScript of the build of the page that asks for it, which is
   // the one on show or one kept for the tabs still open on it.
   if (asked.build !== undefined && !(await isFolder(join(root, 'b', asked.build)))) {
-    answer(response, 410, 'this tab runs a build of the page that the server no longer has: ' +
-      'reload the page, and run your version again');
+    answer(response, 410, BUILD_GONE);
     return;
   }
   if (client !== null && clients.has(client)) {
